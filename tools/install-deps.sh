@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Vantrel need on Debian 12 or Ubuntu, and nothing when all
+# of it is already there. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ clang cmake ninja-build pkg-config make libwebkitgtk-6.0-dev libgtk-4-dev
+  # run (software GL is only a Recommends of the engine)
+  libgl1-mesa-dri
+  # tests, sanitizers, fuzzing, benchmarks, style
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
+  xvfb xauth xdotool imagemagick python3 openssl iproute2 util-linux
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

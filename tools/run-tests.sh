@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Everything `make test` runs: the g++ build with every test (unit, end-to-end, checks), then a clang build
+# with AddressSanitizer and UndefinedBehaviorSanitizer for the unit tests and a short fuzzing run.
+# Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+echo "== g++ build and all tests"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" --timeout 600
+
+echo "== clang build with sanitizers: unit tests and fuzzing"
+cmake --preset clang-sanitize
+cmake --build --preset clang-sanitize -j "$jobs"
+ctest --preset clang-sanitize -j "$jobs" -L 'unit|fuzz' --timeout 600
