@@ -1,0 +1,23 @@
+// Fatal failure reports: the only way Vantrel ends abnormally. A report is three or more lines on
+// standard error: a header naming the thread and the position in the code, the message line(s), and a
+// closing hint.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+namespace vantrel {
+
+inline constexpr int kFatalExitStatus = 101;
+
+// Writes the report and nothing else.
+void write_fatal_report(std::string_view message, std::source_location where = std::source_location::current());
+
+// Report, then exit with status 101. For failures before the event loop runs or during an ordinary pass.
+[[noreturn]] void fatal_exit(std::string_view message, std::source_location where = std::source_location::current());
+
+// Report, a short notice, then SIGABRT. For failures inside a notification that the windowing system sends
+// to the application (the launch notification among them): such a failure cannot be passed back.
+[[noreturn]] void fatal_abort(std::string_view message, std::source_location where = std::source_location::current());
+
+}  // namespace vantrel

@@ -1,0 +1,2 @@
+// The menu bar on GTK.
+#include "platform/gtk/gtk_backend.hpp"

@@ -1,0 +1,37 @@
+// Platform interface: the system web view inside a window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/result.hpp"
+#include "platform/window.hpp"
+
+namespace vantrel::window {
+class PageBridge;
+}
+
+namespace vantrel::platform {
+
+struct WebViewSettings {
+  std::string label;
+  // The serialisation of the parsed start address; loaded with a plain GET.
+  std::string start_url;
+  // The application identifier, which names the persistent website-data store.
+  std::string data_store_name;
+  // Asked for every navigation action of every frame, the first load included, with the request URL's
+  // text. True lets it proceed; false cancels it.
+  std::function<bool(std::string_view url_text)> decide_navigation;
+  // Asked when the page wants the camera or microphone, with the address of the requesting origin
+  // (or of the top-level page where the engine gives no origin). True grants, false denies.
+  std::function<bool(std::string_view origin_url)> allow_media_capture;
+  // The scripts and call handling every page receives; may be null.
+  const window::PageBridge* bridge = nullptr;
+};
+
+// Creates the web view as the whole content of `window` and starts loading `start_url`.
+// On failure the error text is the engine's own description.
+Result<void> create_web_view(WindowId window, const WebViewSettings& settings);
+
+}  // namespace vantrel::platform

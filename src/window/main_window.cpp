@@ -1,0 +1,53 @@
+#include "window/main_window.hpp"
+
+#include <memory>
+
+#include "app/build_config.hpp"
+#include "window/external_opener.hpp"
+#include "window/navigation_policy.hpp"
+
+namespace vantrel {
+
+platform::WindowSettings main_window_settings() {
+  return platform::WindowSettings{std::string(kMainWindowLabel), std::string(kMainWindowTitle),
+                                  kMainWindowContentSize, kMainWindowMinSize};
+}
+
+Result<void> create_main_window(Application& app) {
+  app.require_main_thread("create_main_window");
+  auto start = url::parse(build_config::kDashboardUrl);
+  if (!start) {
+    return make_error("Url", "the dashboard address \"" + std::string(build_config::kDashboardUrl) +
+                                 "\" is not a valid absolute URL");
+  }
+
+  // The policy lives as long as the web view's navigation hook that owns it.
+  auto policy = std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain),
+                                                   [](std::string address) {
+                                                     // A failure to open an outside address is ignored.
+                                                     (void)open_external(std::move(address));
+                                                   });
+  platform::WebViewSettings web;
+  web.label = std::string(kMainWindowLabel);
+  web.start_url = start->href();
+  web.data_store_name = app.descriptor().settings.identifier;
+  web.decide_navigation = [policy](std::string_view text) { return policy->allow_navigation_text(text); };
+  web.allow_media_capture = [domain = std::string(build_config::kAllowedDomain)](std::string_view origin) {
+    auto parsed = url::parse(origin);
+    if (!parsed) return false;
+    auto host = parsed->host();
+    return host && host_is_allowed(*host, domain);
+  };
+
+  auto window = platform::create_window(main_window_settings());
+  if (!window) return make_error("Runtime", "runtime error: failed to create window");
+
+  if (auto r = platform::create_web_view(*window, web); !r) {
+    platform::close_window(*window);
+    return make_error("Runtime", "runtime error: failed to create webview: " + r.error().text());
+  }
+  app.register_window(std::string(kMainWindowLabel), *window);
+  return {};
+}
+
+}  // namespace vantrel

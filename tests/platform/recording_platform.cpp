@@ -1,0 +1,99 @@
+#include "recording_platform.hpp"
+
+#include <cstdlib>
+
+namespace vantrel {
+namespace testing {
+
+namespace {
+RecordingPlatform* g_platform = nullptr;
+}
+
+RecordingPlatform& recording_platform() {
+  if (!g_platform) g_platform = new RecordingPlatform();
+  return *g_platform;
+}
+
+void reset_recording_platform() {
+  delete g_platform;
+  g_platform = new RecordingPlatform();
+}
+
+void RecordingPlatform::pump() {
+  while (wake_pending && !stopped) {
+    wake_pending = false;
+    handler->loop_pass();
+  }
+}
+
+}  // namespace testing
+
+namespace platform {
+using testing::recording_platform;
+
+Result<void> create_event_loop(LoopHandler& handler) {
+  auto& p = recording_platform();
+  p.calls.push_back("create_event_loop");
+  if (p.fail_create_event_loop) return make_error("Runtime", "no event loop");
+  p.handler = &handler;
+  return {};
+}
+
+void run_event_loop() {
+  auto& p = recording_platform();
+  p.calls.push_back("run_event_loop");
+  p.handler->did_finish_launching();
+  p.wake_pending = true;
+  p.pump();
+  for (auto& step : p.script) {
+    if (p.stopped) break;
+    step(*p.handler);
+    p.pump();
+  }
+  p.calls.push_back("run_event_loop returned");
+}
+
+void stop_event_loop() {
+  auto& p = recording_platform();
+  p.calls.push_back("stop_event_loop");
+  p.stopped = true;
+}
+
+void wake_event_loop() { recording_platform().wake_pending = true; }
+
+void set_regular_activation_policy() { recording_platform().calls.push_back("set_regular_activation_policy"); }
+void order_front_visible_windows() { recording_platform().calls.push_back("order_front_visible_windows"); }
+void activate_ignoring_other_apps() { recording_platform().calls.push_back("activate_ignoring_other_apps"); }
+
+void terminate_application() {
+  auto& p = recording_platform();
+  p.calls.push_back("terminate_application");
+  p.handler->will_terminate();
+  std::exit(0);
+}
+
+Result<WindowId> create_window(const WindowSettings& settings) {
+  auto& p = recording_platform();
+  p.calls.push_back("create_window " + settings.label);
+  if (p.fail_create_window) return make_error("Runtime", "failed to create window");
+  p.open_windows.push_back(settings.label);
+  return static_cast<WindowId>(p.open_windows.size());
+}
+
+void close_window(WindowId id) {
+  auto& p = recording_platform();
+  std::string label = p.open_windows.at(id - 1);
+  p.calls.push_back("close_window " + label);
+  p.handler->window_destroyed(label);
+}
+
+Result<void> create_web_view(WindowId, const WebViewSettings& settings) {
+  auto& p = recording_platform();
+  p.calls.push_back("create_web_view " + settings.label + " " + settings.start_url);
+  if (p.web_view_error) return make_error("Runtime", *p.web_view_error);
+  p.web_views.push_back(settings);
+  return {};
+}
+
+}  // namespace platform
+}  // namespace vantrel
