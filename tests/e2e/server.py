@@ -125,7 +125,8 @@ class TestServer:
     def wait_report(self, key, timeout=30, count=1):
         """The value of the `count`-th report of `key`, waiting for it."""
         found = self.wait_for(lambda: [r for r in self._reports if r.key == key][count - 1:] or None,
-                              timeout, f"report {key!r} #{count} (have: {self.reports()})")
+                              timeout, f"report {key!r} #{count} (reports: {self._reports}; requests: "
+                              f"{[(r.method, r.url) for r in self._requests]})")
         return found[0].value
 
     def wait_request(self, host=None, path=None, timeout=30, count=1):

@@ -3,6 +3,7 @@ in its history unless the page prevents it; zoom shortcuts do nothing."""
 
 import harness
 from harness import VantrelTestCase
+from server import redirect
 
 CENTRE = (640, 400)
 
@@ -44,23 +45,17 @@ class BackAndForward(VantrelTestCase):
         self.assertEqual([(e["type"], e["button"]) for e in forward_events], [("mousedown", 4), ("mouseup", 4)])
 
     def test_a_page_that_prevents_the_mouseup_keeps_its_place(self):
-        self.server.add_route("/", lambda request: self.server._file_response("buttons.html"))
-        self.server.add_route("/?prevent", lambda request: self.server._file_response("buttons.html"))
-        self.server.set_root("buttons.html")
+        self.server.add_route("/", redirect("/buttons.html?prevent"))
         app = self.launch()
-        # Start on the preventing variant of the page.
-        self.server.add_route("/", lambda request: harness.__import__("server").redirect("/buttons.html?prevent"))
-        app.stop()
-        again = self.launch()
-        self.assertEqual(self.wait_report("page", count=3)["step"], "2")
-        again.click(*CENTRE, button=8)
+        self.assertEqual(self.wait_report("page", count=2)["step"], "2")
+        app.click(*CENTRE, button=8)
         ups = harness.poll(lambda: [e for e in self.events() if e["type"] == "mouseup"], what="the mouseup")
         self.assertEqual(ups[0]["button"], 3)
-        # A primary click afterwards: the page is still step 2, no page was shown since.
-        again.click(*CENTRE, button=1)
+        # A primary click afterwards reaches the page still on step 2, and no page was shown since.
+        app.click(*CENTRE, button=1)
         click = harness.poll(lambda: [e for e in self.events() if e["type"] == "click"], what="the click")[0]
         self.assertEqual(click["step"], "2")
-        self.assertEqual(len(self.server.reports("page")), 3)
+        self.assertEqual(len(self.server.reports("page")), 2)
 
 
 class Zoom(VantrelTestCase):

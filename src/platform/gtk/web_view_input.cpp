@@ -108,10 +108,11 @@ gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
   g_variant_dict_insert(&args, "y", "d", y);
   g_variant_dict_insert(&args, "screenX", "d", screen_x + x);
   g_variant_dict_insert(&args, "screenY", "d", screen_y + y);
-  g_variant_dict_insert(&args, "ctrlKey", "b", (modifiers & GDK_CONTROL_MASK) != 0);
-  g_variant_dict_insert(&args, "altKey", "b", (modifiers & GDK_ALT_MASK) != 0);
-  g_variant_dict_insert(&args, "shiftKey", "b", (modifiers & GDK_SHIFT_MASK) != 0);
-  g_variant_dict_insert(&args, "metaKey", "b", (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0);
+  // WebKitGTK passes no GVariant booleans to a function: the flags travel as 0 or 1.
+  g_variant_dict_insert(&args, "ctrlKey", "i", int((modifiers & GDK_CONTROL_MASK) != 0));
+  g_variant_dict_insert(&args, "altKey", "i", int((modifiers & GDK_ALT_MASK) != 0));
+  g_variant_dict_insert(&args, "shiftKey", "i", int((modifiers & GDK_SHIFT_MASK) != 0));
+  g_variant_dict_insert(&args, "metaKey", "i", int((modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0));
   std::string_view script = extra_mouse_button_script();
   // Arguments travel as values, never as script text. The outcome is the page's business.
   webkit_web_view_call_async_javascript_function(view, script.data(), static_cast<gssize>(script.size()),
