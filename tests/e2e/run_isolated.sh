@@ -6,7 +6,8 @@
 #   - a throw-away certificate authority, made for this run, bind-mounted over the system CA bundle, and a
 #     server certificate it signed for all those names.
 # The program under test is the real one: it trusts what it would trust in the field, and nothing leaves
-# the machine. Everything made here lives in a temporary directory removed at the end.
+# the machine. Everything made here lives in a temporary directory removed at the end, and the X servers'
+# sockets in a directory of this run's own.
 #
 # Usage: run_isolated.sh <python3> <test file> [unittest arguments...]
 set -euo pipefail
@@ -55,6 +56,11 @@ san="$san,IP:127.0.0.1"
     -extfile server.ext -out server.crt 2>/dev/null
 )
 
+# X servers' sockets of this run only. The directory is shared by every X server of the machine, and the
+# engine's sandboxed web process reaches the display through the socket file there: another run's X server
+# on the same display number would otherwise replace it under us.
+mkdir -p -m 1777 /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 mount --bind "$tmp/hosts" /etc/hosts
 mount --bind "$tmp/ca.crt" /etc/ssl/certs/ca-certificates.crt
 
