@@ -33,12 +33,28 @@ void percent_encode_append(std::string& out, char32_t cp, EncodeSet set) {
     return;
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string bytes;
-  utf8_append(bytes, cp);
-  for (unsigned char b : bytes) {
-    out.push_back('%');
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
+  char bytes[4];
+  std::size_t count = 0;
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacementCharacter;
+  if (cp < 0x80) {
+    bytes[count++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    bytes[count++] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[count++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    bytes[count++] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[count++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[count++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    bytes[count++] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[count++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[count++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[count++] = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const char escaped[3] = {'%', kHex[b >> 4], kHex[b & 0xF]};
+    out.append(escaped, 3);
   }
 }
 
