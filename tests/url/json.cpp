@@ -54,7 +54,8 @@ class Reader {
       while (true) {
         std::string key = string_body();
         expect(':');
-        v.object.emplace_back(std::move(key), value());
+        v.keys.push_back(std::move(key));
+        v.values.push_back(value());
         if (peek() == ',') {
           ++pos_;
           continue;

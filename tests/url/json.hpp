@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vantrel::url::testing {
@@ -18,15 +17,17 @@ struct Json {
   double number = 0;
   std::string string;
   std::vector<Json> array;
-  std::vector<std::pair<std::string, Json>> object;
+  // Object members in document order (two vectors: a pair would need Json to be complete here).
+  std::vector<std::string> keys;
+  std::vector<Json> values;
 
   bool is_null() const { return type == Type::kNull; }
   bool is_string() const { return type == Type::kString; }
   bool is_object() const { return type == Type::kObject; }
   // The member named `key`, or nullptr.
   const Json* find(std::string_view key) const {
-    for (const auto& [k, v] : object)
-      if (k == key) return &v;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return &values[i];
     return nullptr;
   }
 };
