@@ -246,7 +246,10 @@ std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque)
     if (input.back() != ']' || input.size() < 2) return std::nullopt;
     auto address = parse_ipv6(input.substr(1, input.size() - 2));
     if (!address) return std::nullopt;
-    return "[" + serialize_ipv6(*address) + "]";
+    std::string out = "[";
+    out += serialize_ipv6(*address);
+    out.push_back(']');
+    return out;
   }
   if (is_opaque) return parse_opaque_host(input);
 

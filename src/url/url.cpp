@@ -87,8 +87,13 @@ std::string Url::origin() const {
     return "null";
   }
   if (!is_special() || scheme_ == "file") return "null";
-  std::string out = scheme_ + "://" + host_.value_or("");
-  if (port_) out += ":" + std::to_string(*port_);
+  std::string out = scheme_;
+  out += "://";
+  if (host_) out += *host_;
+  if (port_) {
+    out.push_back(':');
+    out += std::to_string(*port_);
+  }
   return out;
 }
 
