@@ -11,8 +11,23 @@ namespace {
 
 bool is_forbidden_host_code_point(char32_t c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -22,7 +37,8 @@ bool is_forbidden_host_code_point(char32_t c) {
 // The IPv4 number parser. Numbers are saturated rather than allowed to wrap: anything above 2^32
 // fails later in the same way the exact value would.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
-  if (input.empty()) return std::nullopt;
+  if (input.empty())
+    return std::nullopt;
   unsigned radix = 10;
   if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
     input.remove_prefix(2);
@@ -31,7 +47,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     input.remove_prefix(1);
     radix = 8;
   }
-  if (input.empty()) return 0;
+  if (input.empty())
+    return 0;
   std::uint64_t value = 0;
   constexpr std::uint64_t kSaturated = std::uint64_t{1} << 40;
   for (char ch : input) {
@@ -45,7 +62,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
       return std::nullopt;
     }
     value = value * radix + digit;
-    if (value > kSaturated) value = kSaturated;
+    if (value > kSaturated)
+      value = kSaturated;
   }
   return value;
 }
@@ -68,7 +86,8 @@ std::optional<std::string> parse_opaque_host(std::u32string_view input) {
   std::string out;
   out.reserve(input.size());
   for (char32_t c : input) {
-    if (is_forbidden_host_code_point(c)) return std::nullopt;
+    if (is_forbidden_host_code_point(c))
+      return std::nullopt;
     percent_encode_append(out, c, EncodeSet::kC0Control);
   }
   return out;
@@ -77,32 +96,42 @@ std::optional<std::string> parse_opaque_host(std::u32string_view input) {
 }  // namespace
 
 bool ends_in_a_number(std::string_view domain) {
-  if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
+  if (!domain.empty() && domain.back() == '.')
+    domain.remove_suffix(1);
   const std::size_t dot = domain.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
-  if (last.empty()) return false;
+  if (last.empty())
+    return false;
   bool all_digits = true;
-  for (char c : last) all_digits = all_digits && is_ascii_digit(static_cast<unsigned char>(c));
-  if (all_digits) return true;
+  for (char c : last)
+    all_digits = all_digits && is_ascii_digit(static_cast<unsigned char>(c));
+  if (all_digits)
+    return true;
   return parse_ipv4_number(last).has_value();
 }
 
 std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
   std::vector<std::string_view> parts = split_on_dots(input);
-  if (parts.back().empty() && parts.size() > 1) parts.pop_back();
-  if (parts.size() > 4) return std::nullopt;
+  if (parts.back().empty() && parts.size() > 1)
+    parts.pop_back();
+  if (parts.size() > 4)
+    return std::nullopt;
   std::vector<std::uint64_t> numbers;
   for (std::string_view part : parts) {
     auto n = parse_ipv4_number(part);
-    if (!n) return std::nullopt;
+    if (!n)
+      return std::nullopt;
     numbers.push_back(*n);
   }
   for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
-    if (numbers[i] > 255) return std::nullopt;
+    if (numbers[i] > 255)
+      return std::nullopt;
   const std::uint64_t limit = std::uint64_t{1} << (8 * (5 - numbers.size()));
-  if (numbers.back() >= limit) return std::nullopt;
+  if (numbers.back() >= limit)
+    return std::nullopt;
   std::uint64_t ipv4 = numbers.back();
-  for (std::size_t i = 0; i + 1 < numbers.size(); ++i) ipv4 += numbers[i] << (8 * (3 - i));
+  for (std::size_t i = 0; i + 1 < numbers.size(); ++i)
+    ipv4 += numbers[i] << (8 * (3 - i));
   return static_cast<std::uint32_t>(ipv4);
 }
 
@@ -110,7 +139,8 @@ std::string serialize_ipv4(std::uint32_t address) {
   std::string out;
   for (int i = 3; i >= 0; --i) {
     out += std::to_string((address >> (8 * i)) & 0xFF);
-    if (i > 0) out.push_back('.');
+    if (i > 0)
+      out.push_back('.');
   }
   return out;
 }
@@ -124,14 +154,17 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input
   auto at = [&](std::size_t i) -> char32_t { return i < n ? input[i] : char32_t{0xFFFFFFFF}; };
 
   if (at(p) == ':') {
-    if (at(p + 1) != ':') return std::nullopt;
+    if (at(p + 1) != ':')
+      return std::nullopt;
     p += 2;
     compress = ++piece_index;
   }
   while (p < n) {
-    if (piece_index == 8) return std::nullopt;
+    if (piece_index == 8)
+      return std::nullopt;
     if (at(p) == ':') {
-      if (compress) return std::nullopt;
+      if (compress)
+        return std::nullopt;
       ++p;
       compress = ++piece_index;
       continue;
@@ -144,9 +177,11 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input
       ++length;
     }
     if (at(p) == '.') {
-      if (length == 0) return std::nullopt;
+      if (length == 0)
+        return std::nullopt;
       p -= length;
-      if (piece_index > 6) return std::nullopt;
+      if (piece_index > 6)
+        return std::nullopt;
       int numbers_seen = 0;
       while (p < n) {
         int ipv4_piece = -1;
@@ -157,7 +192,8 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input
             return std::nullopt;
           }
         }
-        if (!is_ascii_digit(at(p))) return std::nullopt;
+        if (!is_ascii_digit(at(p)))
+          return std::nullopt;
         while (is_ascii_digit(at(p))) {
           const int number = static_cast<int>(at(p) - '0');
           if (ipv4_piece == -1) {
@@ -167,19 +203,23 @@ std::optional<std::array<std::uint16_t, 8>> parse_ipv6(std::u32string_view input
           } else {
             ipv4_piece = ipv4_piece * 10 + number;
           }
-          if (ipv4_piece > 255) return std::nullopt;
+          if (ipv4_piece > 255)
+            return std::nullopt;
           ++p;
         }
         address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
         ++numbers_seen;
-        if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
+        if (numbers_seen == 2 || numbers_seen == 4)
+          ++piece_index;
       }
-      if (numbers_seen != 4) return std::nullopt;
+      if (numbers_seen != 4)
+        return std::nullopt;
       break;
     }
     if (at(p) == ':') {
       ++p;
-      if (p >= n) return std::nullopt;
+      if (p >= n)
+        return std::nullopt;
     } else if (p < n) {
       return std::nullopt;
     }
@@ -209,7 +249,8 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
       continue;
     }
     std::size_t j = i;
-    while (j < 8 && address[j] == 0) ++j;
+    while (j < 8 && address[j] == 0)
+      ++j;
     if (j - i > best_len) {
       best_start = i;
       best_len = j - i;
@@ -220,7 +261,8 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
   std::string out;
   bool ignore0 = false;
   for (std::size_t i = 0; i < 8; ++i) {
-    if (ignore0 && address[i] == 0) continue;
+    if (ignore0 && address[i] == 0)
+      continue;
     ignore0 = false;
     if (i == best_start) {
       out += i == 0 ? "::" : ":";
@@ -236,29 +278,35 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
         started = true;
       }
     }
-    if (i != 7) out.push_back(':');
+    if (i != 7)
+      out.push_back(':');
   }
   return out;
 }
 
 std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque) {
   if (!input.empty() && input.front() == '[') {
-    if (input.back() != ']' || input.size() < 2) return std::nullopt;
+    if (input.back() != ']' || input.size() < 2)
+      return std::nullopt;
     auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return std::nullopt;
+    if (!address)
+      return std::nullopt;
     std::string out = "[";
     out += serialize_ipv6(*address);
     out.push_back(']');
     return out;
   }
-  if (is_opaque) return parse_opaque_host(input);
+  if (is_opaque)
+    return parse_opaque_host(input);
 
   const std::u32string domain = utf8_decode(percent_decode(utf8_encode(input)));
   auto ascii_domain = domain_to_ascii_cp(domain, false);
-  if (!ascii_domain) return std::nullopt;
+  if (!ascii_domain)
+    return std::nullopt;
   if (ends_in_a_number(*ascii_domain)) {
     auto ipv4 = parse_ipv4(*ascii_domain);
-    if (!ipv4) return std::nullopt;
+    if (!ipv4)
+      return std::nullopt;
     return serialize_ipv4(*ipv4);
   }
   return ascii_domain;

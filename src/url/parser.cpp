@@ -14,9 +14,26 @@ namespace detail {
 namespace {
 
 enum class State {
-  kSchemeStart, kScheme, kNoScheme, kSpecialRelativeOrAuthority, kPathOrAuthority, kRelative,
-  kRelativeSlash, kSpecialAuthoritySlashes, kSpecialAuthorityIgnoreSlashes, kAuthority, kHost, kPort,
-  kFile, kFileSlash, kFileHost, kPathStart, kPath, kOpaquePath, kQuery, kFragment,
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
 };
 
 constexpr char32_t kEof = 0xFFFFFFFF;
@@ -25,33 +42,43 @@ bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
-bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return is_windows_drive_letter(s) && s[1] == ':';
+}
 
 // Whether the code points from `i` on start with a Windows drive letter.
 bool starts_with_windows_drive_letter(std::u32string_view input, std::size_t i) {
-  if (input.size() < i + 2) return false;
-  if (!is_ascii_alpha(input[i]) || (input[i + 1] != ':' && input[i + 1] != '|')) return false;
-  if (input.size() == i + 2) return true;
+  if (input.size() < i + 2)
+    return false;
+  if (!is_ascii_alpha(input[i]) || (input[i + 1] != ':' && input[i + 1] != '|'))
+    return false;
+  if (input.size() == i + 2)
+    return true;
   const char32_t c = input[i + 2];
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_ascii_case(s, "%2e"); }
+bool is_single_dot(std::string_view s) {
+  return s == "." || equals_ignoring_ascii_case(s, "%2e");
+}
 
 bool is_double_dot(std::string_view s) {
   return s == ".." || equals_ignoring_ascii_case(s, ".%2e") || equals_ignoring_ascii_case(s, "%2e.") ||
          equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
-bool is_c0_or_space(char32_t c) { return c <= 0x20; }
+bool is_c0_or_space(char32_t c) {
+  return c <= 0x20;
+}
 
 }  // namespace
 
@@ -63,15 +90,18 @@ class Parser {
 
  private:
   char32_t at(std::ptrdiff_t i) const {
-    return (i >= 0 && static_cast<std::size_t>(i) < input_.size()) ? input_[static_cast<std::size_t>(i)] : kEof;
+    return (i >= 0 && static_cast<std::size_t>(i) < input_.size()) ? input_[static_cast<std::size_t>(i)]
+                                                                   : kEof;
   }
   // The code point after the current one (the first code point of "remaining").
   char32_t next(std::size_t k = 1) const { return at(pointer_ + static_cast<std::ptrdiff_t>(k)); }
   bool special() const { return is_special_scheme(url_.scheme_); }
   void shorten_path() {
     auto& path = url_.path_;
-    if (url_.scheme_ == "file" && path.size() == 1 && is_normalized_windows_drive_letter(path[0])) return;
-    if (!path.empty()) path.pop_back();
+    if (url_.scheme_ == "file" && path.size() == 1 && is_normalized_windows_drive_letter(path[0]))
+      return;
+    if (!path.empty())
+      path.pop_back();
   }
   void copy_authority_from_base() {
     url_.username_ = base_->username_;
@@ -91,7 +121,8 @@ bool Parser::set_port(std::u32string_view digits) {
   std::uint32_t port = 0;
   for (char32_t c : digits) {
     port = port * 10 + (c - '0');
-    if (port > 0xFFFF) return false;
+    if (port > 0xFFFF)
+      return false;
   }
   const auto value = static_cast<std::uint16_t>(port);
   if (default_port(url_.scheme_) == value) {
@@ -104,8 +135,8 @@ bool Parser::set_port(std::u32string_view digits) {
 
 std::optional<Url> Parser::run() {
   State state = State::kSchemeStart;
-  std::u32string buffer;        // scheme, authority and host text
-  std::string path_buffer;      // the path segment being built, already percent-encoded
+  std::u32string buffer;    // scheme, authority and host text
+  std::string path_buffer;  // the path segment being built, already percent-encoded
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
 
   const auto size = static_cast<std::ptrdiff_t>(input_.size());
@@ -149,7 +180,8 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kNoScheme:
-        if (!base_ || (base_->has_opaque_path() && c != '#')) return std::nullopt;
+        if (!base_ || (base_->has_opaque_path() && c != '#'))
+          return std::nullopt;
         if (base_->has_opaque_path() && c == '#') {
           url_.scheme_ = base_->scheme_;
           url_.path_ = base_->path_;
@@ -241,7 +273,8 @@ std::optional<Url> Parser::run() {
         if (c == '@') {
           // A second '@' means the first one belonged to the credentials.
           std::string& first_target = password_token_seen ? url_.password_ : url_.username_;
-          if (at_sign_seen) first_target += "%40";
+          if (at_sign_seen)
+            first_target += "%40";
           at_sign_seen = true;
           for (char32_t cp : buffer) {
             if (cp == ':' && !password_token_seen) {
@@ -253,7 +286,8 @@ std::optional<Url> Parser::run() {
           }
           buffer.clear();
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
-          if (at_sign_seen && buffer.empty()) return std::nullopt;
+          if (at_sign_seen && buffer.empty())
+            return std::nullopt;
           pointer_ -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
           buffer.clear();
           state = State::kHost;
@@ -264,23 +298,29 @@ std::optional<Url> Parser::run() {
 
       case State::kHost:
         if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return std::nullopt;
+          if (buffer.empty())
+            return std::nullopt;
           auto host = parse_host(buffer, !special());
-          if (!host) return std::nullopt;
+          if (!host)
+            return std::nullopt;
           url_.host_ = std::move(*host);
           buffer.clear();
           state = State::kPort;
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           --pointer_;
-          if (special() && buffer.empty()) return std::nullopt;
+          if (special() && buffer.empty())
+            return std::nullopt;
           auto host = parse_host(buffer, !special());
-          if (!host) return std::nullopt;
+          if (!host)
+            return std::nullopt;
           url_.host_ = std::move(*host);
           buffer.clear();
           state = State::kPathStart;
         } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
+          if (c == '[')
+            inside_brackets = true;
+          if (c == ']')
+            inside_brackets = false;
           buffer.push_back(c);
         }
         break;
@@ -290,7 +330,8 @@ std::optional<Url> Parser::run() {
           buffer.push_back(c);
         } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special() && c == '\\')) {
           if (!buffer.empty()) {
-            if (!set_port(buffer)) return std::nullopt;
+            if (!set_port(buffer))
+              return std::nullopt;
             buffer.clear();
           }
           state = State::kPathStart;
@@ -360,8 +401,10 @@ std::optional<Url> Parser::run() {
             state = State::kPathStart;
           } else {
             auto host = parse_host(buffer, !special());
-            if (!host) return std::nullopt;
-            if (*host == "localhost") host->clear();
+            if (!host)
+              return std::nullopt;
+            if (*host == "localhost")
+              host->clear();
             url_.host_ = std::move(*host);
             buffer.clear();
             state = State::kPathStart;
@@ -374,7 +417,8 @@ std::optional<Url> Parser::run() {
       case State::kPathStart:
         if (special()) {
           state = State::kPath;
-          if (c != '/' && c != '\\') --pointer_;
+          if (c != '/' && c != '\\')
+            --pointer_;
         } else if (c == '?') {
           url_.query_.emplace();
           state = State::kQuery;
@@ -383,7 +427,8 @@ std::optional<Url> Parser::run() {
           state = State::kFragment;
         } else if (c != kEof) {
           state = State::kPath;
-          if (c != '/') --pointer_;
+          if (c != '/')
+            --pointer_;
         }
         break;
 
@@ -392,7 +437,8 @@ std::optional<Url> Parser::run() {
           const bool slash = c == '/' || (special() && c == '\\');
           if (is_double_dot(path_buffer)) {
             shorten_path();
-            if (!slash) url_.path_.emplace_back();
+            if (!slash)
+              url_.path_.emplace_back();
           } else if (is_single_dot(path_buffer) && !slash) {
             url_.path_.emplace_back();
           } else if (!is_single_dot(path_buffer)) {
@@ -440,10 +486,12 @@ std::optional<Url> Parser::run() {
         break;
 
       case State::kFragment:
-        if (c != kEof) percent_encode_append(*url_.fragment_, c, EncodeSet::kFragment);
+        if (c != kEof)
+          percent_encode_append(*url_.fragment_, c, EncodeSet::kFragment);
         break;
     }
-    if (pointer_ >= size) break;
+    if (pointer_ >= size)
+      break;
   }
   url_.href_ = url_.serialize();
   return std::move(url_);
@@ -455,13 +503,16 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   std::u32string text = utf8_decode(input);
   // Leading and trailing C0 controls and spaces go, and so do tabs and newlines anywhere.
   std::size_t begin = 0, end = text.size();
-  while (begin < end && detail::is_c0_or_space(text[begin])) ++begin;
-  while (end > begin && detail::is_c0_or_space(text[end - 1])) --end;
+  while (begin < end && detail::is_c0_or_space(text[begin]))
+    ++begin;
+  while (end > begin && detail::is_c0_or_space(text[end - 1]))
+    --end;
   std::u32string cleaned;
   cleaned.reserve(end - begin);
   for (std::size_t i = begin; i < end; ++i) {
     const char32_t c = text[i];
-    if (c != '\t' && c != '\n' && c != '\r') cleaned.push_back(c);
+    if (c != '\t' && c != '\n' && c != '\r')
+      cleaned.push_back(c);
   }
   return detail::Parser(std::move(cleaned), base).run();
 }

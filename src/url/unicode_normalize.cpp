@@ -20,13 +20,15 @@ void decompose(char32_t cp, std::u32string& out) {
     const char32_t s = cp - kSBase;
     out.push_back(kLBase + s / kNCount);
     out.push_back(kVBase + (s % kNCount) / kTCount);
-    if (s % kTCount != 0) out.push_back(kTBase + s % kTCount);
+    if (s % kTCount != 0)
+      out.push_back(kTBase + s % kTCount);
     return;
   }
   // Canonical decompositions nest only a few levels deep (the first element may decompose again).
   if (const auto* d = tables::decomposition(cp)) {
     decompose(d->first, out);
-    if (d->second != 0) decompose(d->second, out);
+    if (d->second != 0)
+      decompose(d->second, out);
     return;
   }
   out.push_back(cp);
@@ -57,19 +59,23 @@ std::u32string to_nfc(std::u32string_view text) {
   // Canonical ordering: a stable sort of each run of non-starters by combining class. A stable sort
   // keeps long runs of marks from costing quadratic time.
   std::vector<std::uint8_t> ccc(d.size());
-  for (std::size_t i = 0; i < d.size(); ++i) ccc[i] = tables::combining_class(d[i]);
+  for (std::size_t i = 0; i < d.size(); ++i)
+    ccc[i] = tables::combining_class(d[i]);
   for (std::size_t i = 0; i < d.size();) {
     if (ccc[i] == 0) {
       ++i;
       continue;
     }
     std::size_t j = i;
-    while (j < d.size() && ccc[j] != 0) ++j;
+    while (j < d.size() && ccc[j] != 0)
+      ++j;
     if (j - i > 1) {
       std::vector<std::pair<std::uint8_t, char32_t>> run;
       run.reserve(j - i);
-      for (std::size_t k = i; k < j; ++k) run.emplace_back(ccc[k], d[k]);
-      std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (std::size_t k = i; k < j; ++k)
+        run.emplace_back(ccc[k], d[k]);
+      std::stable_sort(run.begin(), run.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
       for (std::size_t k = i; k < j; ++k) {
         ccc[k] = run[k - i].first;
         d[k] = run[k - i].second;
@@ -98,7 +104,8 @@ std::u32string to_nfc(std::u32string_view text) {
         }
       }
     }
-    if (cc == 0) starter = out.size();
+    if (cc == 0)
+      starter = out.size();
     out.push_back(cp);
     out_ccc.push_back(cc);
   }

@@ -12,16 +12,22 @@ bool is_special_scheme(std::string_view scheme) {
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
+  if (scheme == "http" || scheme == "ws")
+    return 80;
+  if (scheme == "https" || scheme == "wss")
+    return 443;
+  if (scheme == "ftp")
+    return 21;
   return std::nullopt;
 }
 
-bool Url::is_special() const { return is_special_scheme(scheme_); }
+bool Url::is_special() const {
+  return is_special_scheme(scheme_);
+}
 
 std::string Url::pathname() const {
-  if (opaque_path_) return *opaque_path_;
+  if (opaque_path_)
+    return *opaque_path_;
   std::string out;
   for (const auto& segment : path_) {
     out.push_back('/');
@@ -33,11 +39,16 @@ std::string Url::pathname() const {
 std::string Url::serialize() const {
   std::string out;
   std::size_t size = scheme_.size() + username_.size() + password_.size() + 8;
-  if (host_) size += host_->size();
-  for (const auto& segment : path_) size += segment.size() + 1;
-  if (opaque_path_) size += opaque_path_->size();
-  if (query_) size += query_->size() + 1;
-  if (fragment_) size += fragment_->size() + 1;
+  if (host_)
+    size += host_->size();
+  for (const auto& segment : path_)
+    size += segment.size() + 1;
+  if (opaque_path_)
+    size += opaque_path_->size();
+  if (query_)
+    size += query_->size() + 1;
+  if (fragment_)
+    size += fragment_->size() + 1;
   out.reserve(size + 8);
 
   out += scheme_;
@@ -60,7 +71,8 @@ std::string Url::serialize() const {
   }
   // Without this, "web+demo:/.//not-a-host/" would serialise as "web+demo://not-a-host/" and come
   // back with a host when parsed again.
-  if (!host_ && !opaque_path_ && path_.size() > 1 && path_[0].empty()) out += "/.";
+  if (!host_ && !opaque_path_ && path_.size() > 1 && path_[0].empty())
+    out += "/.";
   if (opaque_path_) {
     out += *opaque_path_;
   } else {
@@ -83,13 +95,16 @@ std::string Url::serialize() const {
 std::string Url::origin() const {
   if (scheme_ == "blob") {
     auto inner = parse(pathname());
-    if (inner && (inner->scheme_ == "http" || inner->scheme_ == "https")) return inner->origin();
+    if (inner && (inner->scheme_ == "http" || inner->scheme_ == "https"))
+      return inner->origin();
     return "null";
   }
-  if (!is_special() || scheme_ == "file") return "null";
+  if (!is_special() || scheme_ == "file")
+    return "null";
   std::string out = scheme_;
   out += "://";
-  if (host_) out += *host_;
+  if (host_)
+    out += *host_;
   if (port_) {
     out.push_back(':');
     out += std::to_string(*port_);

@@ -25,13 +25,17 @@ std::u32string utf8_decode(std::string_view bytes) {
         needed = 1;
         cp = byte & 0x1F;
       } else if (byte >= 0xE0 && byte <= 0xEF) {
-        if (byte == 0xE0) lower = 0xA0;
-        if (byte == 0xED) upper = 0x9F;
+        if (byte == 0xE0)
+          lower = 0xA0;
+        if (byte == 0xED)
+          upper = 0x9F;
         needed = 2;
         cp = byte & 0x0F;
       } else if (byte >= 0xF0 && byte <= 0xF4) {
-        if (byte == 0xF0) lower = 0x90;
-        if (byte == 0xF4) upper = 0x8F;
+        if (byte == 0xF0)
+          lower = 0x90;
+        if (byte == 0xF4)
+          upper = 0x8F;
         needed = 3;
         cp = byte & 0x07;
       } else {
@@ -58,12 +62,14 @@ std::u32string utf8_decode(std::string_view bytes) {
       needed = seen = 0;
     }
   }
-  if (needed != 0) out.push_back(kReplacementCharacter);
+  if (needed != 0)
+    out.push_back(kReplacementCharacter);
   return out;
 }
 
 void utf8_append(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacementCharacter;
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    cp = kReplacementCharacter;
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -84,7 +90,8 @@ void utf8_append(std::string& out, char32_t cp) {
 std::string utf8_encode(std::u32string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char32_t cp : text) utf8_append(out, cp);
+  for (char32_t cp : text)
+    utf8_append(out, cp);
   return out;
 }
 

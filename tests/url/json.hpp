@@ -27,7 +27,8 @@ struct Json {
   // The member named `key`, or nullptr.
   const Json* find(std::string_view key) const {
     for (std::size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] == key) return &values[i];
+      if (keys[i] == key)
+        return &values[i];
     return nullptr;
   }
 };

@@ -35,19 +35,19 @@ TEST_P(MalformedUtf8, DecodesWithReplacementCharacters) {
 // U+FFFD is %EF%BF%BD once percent-encoded; each maximal ill-formed subsequence is one U+FFFD.
 INSTANTIATE_TEST_SUITE_P(
     Bytes, MalformedUtf8,
-    ::testing::Values(
-        HrefCase{"http://h/\xFF", "http://h/%EF%BF%BD"},
-        HrefCase{"http://h/\xC3", "http://h/%EF%BF%BD"},                        // truncated at the end
-        HrefCase{"http://h/\xE2\x82x", "http://h/%EF%BF%BDx"},                  // truncated, then ASCII
-        HrefCase{"http://h/\xC0\xAF", "http://h/%EF%BF%BD%EF%BF%BD"},          // overlong: two errors
-        HrefCase{"http://h/\xED\xA0\x80", "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // a surrogate
-        HrefCase{"http://h/\xF4\x90\x80\x80", "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
-        HrefCase{"http://h/?\x80#\x80", "http://h/?%EF%BF%BD#%EF%BF%BD"},
-        HrefCase{"foo:\xF0\x9F\x98", "foo:%EF%BF%BD"},
-        HrefCase{std::string("http://h/a\0b", 12), "http://h/a%00b"},
-        HrefCase{"http://\xFF/", std::nullopt},  // U+FFFD is not allowed in a domain
-        HrefCase{"http://a%FF/", std::nullopt},  // nor after percent-decoding
-        HrefCase{"sc://\xFF/", "sc://%EF%BF%BD/"}));
+    ::testing::Values(HrefCase{"http://h/\xFF", "http://h/%EF%BF%BD"},
+                      HrefCase{"http://h/\xC3", "http://h/%EF%BF%BD"},               // truncated at the end
+                      HrefCase{"http://h/\xE2\x82x", "http://h/%EF%BF%BDx"},         // truncated, then ASCII
+                      HrefCase{"http://h/\xC0\xAF", "http://h/%EF%BF%BD%EF%BF%BD"},  // overlong: two errors
+                      HrefCase{"http://h/\xED\xA0\x80",
+                               "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // a surrogate
+                      HrefCase{"http://h/\xF4\x90\x80\x80", "http://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+                      HrefCase{"http://h/?\x80#\x80", "http://h/?%EF%BF%BD#%EF%BF%BD"},
+                      HrefCase{"foo:\xF0\x9F\x98", "foo:%EF%BF%BD"},
+                      HrefCase{std::string("http://h/a\0b", 12), "http://h/a%00b"},
+                      HrefCase{"http://\xFF/", std::nullopt},  // U+FFFD is not allowed in a domain
+                      HrefCase{"http://a%FF/", std::nullopt},  // nor after percent-decoding
+                      HrefCase{"sc://\xFF/", "sc://%EF%BF%BD/"}));
 
 struct ComponentsCase {
   std::string input;
@@ -139,16 +139,17 @@ TEST(Nfc, ComposesReordersAndHandlesHangul) {
   const std::vector<Case> cases = {
       {U"e\u0301", U"\u00e9"},
       {U"\u00e9", U"\u00e9"},
-      {U"a\u0323\u0302", U"\u1ead"},              // reordered: dot below (220) before circumflex (230)
+      {U"a\u0323\u0302", U"\u1ead"},  // reordered: dot below (220) before circumflex (230)
       {U"a\u0302\u0323", U"\u1ead"},
-      {U"\u1100\u1161\u11a8", U"\uac01"},         // conjoining jamo compose to a syllable
+      {U"\u1100\u1161\u11a8", U"\uac01"},  // conjoining jamo compose to a syllable
       {U"\uac00\u11a8", U"\uac01"},
-      {U"\u212b", U"\u00c5"},                     // singleton decomposition (ANGSTROM SIGN)
-      {U"\u0344", U"\u0308\u0301"},               // composition exclusion
-      {U"\u0301e", U"\u0301e"},                   // nothing to compose with at the start
+      {U"\u212b", U"\u00c5"},        // singleton decomposition (ANGSTROM SIGN)
+      {U"\u0344", U"\u0308\u0301"},  // composition exclusion
+      {U"\u0301e", U"\u0301e"},      // nothing to compose with at the start
       {U"e\u0301\u0301", U"\u00e9\u0301"},
   };
-  for (const auto& c : cases) EXPECT_EQ(to_nfc(c.in), c.out) << utf8_encode(c.in);
+  for (const auto& c : cases)
+    EXPECT_EQ(to_nfc(c.in), c.out) << utf8_encode(c.in);
 }
 
 struct AddressCase {
@@ -169,16 +170,17 @@ TEST_P(Addresses, SerialiseCanonically) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ip, Addresses,
-    ::testing::Values(AddressCase{"0x7f.1", "127.0.0.1"}, AddressCase{"4294967295", "255.255.255.255"},
-                      AddressCase{"4294967296", std::nullopt}, AddressCase{"0300.0250.01.01", "192.168.1.1"},
-                      AddressCase{"1.2.3.4.", "1.2.3.4"}, AddressCase{"1.2.3.4.5", std::nullopt},
-                      AddressCase{"00000000000000000000000000001.2.3.4", "1.2.3.4"},
-                      AddressCase{"1.2.3.99999999999999999999", std::nullopt},
-                      AddressCase{"[0:0:0:0:0:0:0:1]", "[::1]"}, AddressCase{"[1:0:0:2:0:0:0:3]", "[1:0:0:2::3]"},
-                      AddressCase{"[1:0:0:0:2:0:0:3]", "[1::2:0:0:3]"}, AddressCase{"[::ffff:1.2.3.4]", "[::ffff:102:304]"},
-                      AddressCase{"[1:2:3:4:5:6:7:8]", "[1:2:3:4:5:6:7:8]"}, AddressCase{"[1:2:3:4:5:6:7:8:9]", std::nullopt},
-                      AddressCase{"[::1.2.3.04]", std::nullopt}, AddressCase{"[1::2::3]", std::nullopt},
-                      AddressCase{"[0:1:0:1:0:1:0:1]", "[0:1:0:1:0:1:0:1]"}));
+    ::testing::Values(
+        AddressCase{"0x7f.1", "127.0.0.1"}, AddressCase{"4294967295", "255.255.255.255"},
+        AddressCase{"4294967296", std::nullopt}, AddressCase{"0300.0250.01.01", "192.168.1.1"},
+        AddressCase{"1.2.3.4.", "1.2.3.4"}, AddressCase{"1.2.3.4.5", std::nullopt},
+        AddressCase{"00000000000000000000000000001.2.3.4", "1.2.3.4"},
+        AddressCase{"1.2.3.99999999999999999999", std::nullopt}, AddressCase{"[0:0:0:0:0:0:0:1]", "[::1]"},
+        AddressCase{"[1:0:0:2:0:0:0:3]", "[1:0:0:2::3]"}, AddressCase{"[1:0:0:0:2:0:0:3]", "[1::2:0:0:3]"},
+        AddressCase{"[::ffff:1.2.3.4]", "[::ffff:102:304]"},
+        AddressCase{"[1:2:3:4:5:6:7:8]", "[1:2:3:4:5:6:7:8]"},
+        AddressCase{"[1:2:3:4:5:6:7:8:9]", std::nullopt}, AddressCase{"[::1.2.3.04]", std::nullopt},
+        AddressCase{"[1::2::3]", std::nullopt}, AddressCase{"[0:1:0:1:0:1:0:1]", "[0:1:0:1:0:1:0:1]"}));
 
 struct DomainCase {
   std::string input;
@@ -196,9 +198,11 @@ TEST_P(DomainToAscii, AppliesTheFlags) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, DomainToAscii,
     ::testing::Values(DomainCase{"Example.COM", false, "example.com"},
-                      DomainCase{"B\xC3\xBC" "cher.de", false, "xn--bcher-kva.de"},
-                      DomainCase{"xn--a", false, "xn--a"},           // ASCII is taken as it is
-                      DomainCase{"xn--a", true, std::nullopt},       // but not when strict
+                      DomainCase{"B\xC3\xBC"
+                                 "cher.de",
+                                 false, "xn--bcher-kva.de"},
+                      DomainCase{"xn--a", false, "xn--a"},      // ASCII is taken as it is
+                      DomainCase{"xn--a", true, std::nullopt},  // but not when strict
                       DomainCase{"-x.example", false, "-x.example"},
                       DomainCase{"-x.example", true, std::nullopt},  // CheckHyphens
                       DomainCase{"a_b.example", false, "a_b.example"},
@@ -206,12 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DomainCase{std::string(64, 'a') + ".com", false, std::string(64, 'a') + ".com"},
                       DomainCase{std::string(64, 'a') + ".com", true, std::nullopt},  // VerifyDnsLength
                       DomainCase{"a..b", true, std::nullopt},
-                      DomainCase{"example.com.", true, "example.com."},
-                      DomainCase{"", false, std::nullopt},
+                      DomainCase{"example.com.", true, "example.com."}, DomainCase{"", false, std::nullopt},
                       DomainCase{"a%b", false, std::nullopt},
                       DomainCase{"\xE2\x98\x95.example", false, "xn--53h.example"},
                       DomainCase{"\xEF\xBC\xA1.com", false, "a.com"},  // full-width A is mapped
-                      DomainCase{"a\xE2\x80\x8C" "b", false, std::nullopt}));  // ZWNJ without context
+                      DomainCase{"a\xE2\x80\x8C"
+                                 "b",
+                                 false, std::nullopt}));  // ZWNJ without context
 
 // Inputs of a megabyte or more in shapes that would expose quadratic behaviour (repeated erasing,
 // path popping, re-scanning). Each must finish well within the time limit.
@@ -220,7 +225,8 @@ TEST(LongInputs, ParseInLinearTime) {
   auto repeat = [](std::string_view unit, std::size_t bytes) {
     std::string s;
     s.reserve(bytes + unit.size());
-    while (s.size() < bytes) s += unit;
+    while (s.size() < bytes)
+      s += unit;
     return s;
   };
   struct Shape {

@@ -30,7 +30,8 @@ void PrintTo(const ConformanceCase& c, std::ostream* os) {
 
 std::string trim(std::string s) {
   const auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
+  if (b == std::string::npos)
+    return "";
   const auto e = s.find_last_not_of(" \t");
   return s.substr(b, e - b + 1);
 }
@@ -45,7 +46,8 @@ std::u32string unescape(const std::string& field) {
       i += 5;
     } else if (raw[i] == '\\' && i + 2 < raw.size() && raw[i + 1] == 'x' && raw[i + 2] == '{') {
       const auto close = raw.find('}', i);
-      out.push_back(static_cast<char32_t>(std::stoul(utf8_encode(raw.substr(i + 3, close - i - 3)), nullptr, 16)));
+      out.push_back(
+          static_cast<char32_t>(std::stoul(utf8_encode(raw.substr(i + 3, close - i - 3)), nullptr, 16)));
       i = close;
     } else {
       out.push_back(raw[i]);
@@ -55,8 +57,10 @@ std::u32string unescape(const std::string& field) {
 }
 
 std::u32string value_of(const std::string& field, const std::u32string& if_blank) {
-  if (field.empty()) return if_blank;
-  if (field == "\"\"") return U"";
+  if (field.empty())
+    return if_blank;
+  if (field == "\"\"")
+    return U"";
   return unescape(field);
 }
 
@@ -64,14 +68,17 @@ std::u32string value_of(const std::string& field, const std::u32string& if_blank
 bool has_relevant_error(const std::string& statuses) {
   std::string inner = statuses;
   for (char& c : inner)
-    if (c == '[' || c == ']' || c == ',') c = ' ';
+    if (c == '[' || c == ']' || c == ',')
+      c = ' ';
   std::size_t pos = 0;
   while (pos < inner.size()) {
     const auto b = inner.find_first_not_of(' ', pos);
-    if (b == std::string::npos) break;
+    if (b == std::string::npos)
+      break;
     const auto e = inner.find(' ', b);
     const std::string code = inner.substr(b, e == std::string::npos ? std::string::npos : e - b);
-    if (code != "A4_1" && code != "A4_2") return true;
+    if (code != "A4_1" && code != "A4_2")
+      return true;
     pos = e == std::string::npos ? inner.size() : e;
   }
   return false;
@@ -85,13 +92,16 @@ std::vector<ConformanceCase> load() {
   while (std::getline(in, line)) {
     ++number;
     line = line.substr(0, line.find('#'));
-    if (trim(line).empty()) continue;
+    if (trim(line).empty())
+      continue;
     std::vector<std::string> fields;
     std::size_t start = 0;
     while (true) {
       const auto semi = line.find(';', start);
-      fields.push_back(trim(line.substr(start, semi == std::string::npos ? std::string::npos : semi - start)));
-      if (semi == std::string::npos) break;
+      fields.push_back(
+          trim(line.substr(start, semi == std::string::npos ? std::string::npos : semi - start)));
+      if (semi == std::string::npos)
+        break;
       start = semi + 1;
     }
     fields.resize(7);
@@ -113,7 +123,9 @@ const std::vector<ConformanceCase>& all_cases() {
   return cases;
 }
 
-TEST(Uts46Conformance, DataLoaded) { EXPECT_FALSE(all_cases().empty()); }
+TEST(Uts46Conformance, DataLoaded) {
+  EXPECT_FALSE(all_cases().empty());
+}
 
 class Uts46Conformance : public ::testing::TestWithParam<ConformanceCase> {};
 

@@ -31,12 +31,14 @@ std::vector<HostCase> load(const std::string& file) {
   }
   for (std::size_t i = 0; i < doc.array.size(); ++i) {
     const Json& entry = doc.array[i];
-    if (!entry.is_object()) continue;
+    if (!entry.is_object())
+      continue;
     HostCase c;
     c.file = file;
     c.index = i;
     c.input = entry.find("input")->string;
-    if (const Json* out = entry.find("output"); out && out->is_string()) c.output = out->string;
+    if (const Json* out = entry.find("output"); out && out->is_string())
+      c.output = out->string;
     cases.push_back(std::move(c));
   }
   return cases;
@@ -56,7 +58,9 @@ TEST(WptIdnaData, Loaded) {
   EXPECT_FALSE(idna_v2_cases().empty());
 }
 
-void PrintTo(const HostCase& c, std::ostream* os) { *os << c.file << " #" << c.index << " " << c.input; }
+void PrintTo(const HostCase& c, std::ostream* os) {
+  *os << c.file << " #" << c.index << " " << c.input;
+}
 
 class WptHost : public ::testing::TestWithParam<HostCase> {};
 
@@ -81,7 +85,9 @@ TEST_P(WptHost, ParsesAsHost) {
   EXPECT_EQ(url->href(), "https://" + *c.output + "/x");
 }
 
-std::string name_of(const ::testing::TestParamInfo<HostCase>& p) { return case_name(p.param.index, p.param.input); }
+std::string name_of(const ::testing::TestParamInfo<HostCase>& p) {
+  return case_name(p.param.index, p.param.input);
+}
 
 INSTANTIATE_TEST_SUITE_P(ToAscii, WptHost, ::testing::ValuesIn(toascii_cases()), name_of);
 INSTANTIATE_TEST_SUITE_P(IdnaTestV2, WptHost, ::testing::ValuesIn(idna_v2_cases()), name_of);

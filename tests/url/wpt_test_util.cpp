@@ -23,20 +23,25 @@ JsView js_view(const Url& url) {
 
 std::string case_name(std::size_t index, const std::string& input) {
   std::string name = std::to_string(index);
-  if (name.size() < 4) name.insert(0, 4 - name.size(), '0');
+  if (name.size() < 4)
+    name.insert(0, 4 - name.size(), '0');
   name.insert(0, "n");
   name.push_back('_');
   std::size_t kept = 0;
   for (char c : input) {
-    if (kept == 40) break;
+    if (kept == 40)
+      break;
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && name.back() == '_') continue;
+    if (!alnum && name.back() == '_')
+      continue;
     name.push_back(alnum ? c : '_');
     ++kept;
   }
   return name;
 }
 
-std::string data_path(const std::string& file) { return std::string(VANTREL_TEST_DATA_DIR) + "/url/" + file; }
+std::string data_path(const std::string& file) {
+  return std::string(VANTREL_TEST_DATA_DIR) + "/url/" + file;
+}
 
 }  // namespace vantrel::url::testing

@@ -36,15 +36,19 @@ std::vector<UrlCase> load_cases() {
   }
   for (std::size_t i = 0; i < doc.array.size(); ++i) {
     const Json& entry = doc.array[i];
-    if (!entry.is_object()) continue;  // comments
+    if (!entry.is_object())
+      continue;  // comments
     UrlCase c;
     c.index = i;
     c.input = entry.find("input")->string;
-    if (const Json* base = entry.find("base"); base && base->is_string()) c.base = base->string;
-    if (const Json* failure = entry.find("failure")) c.failure = failure->boolean;
+    if (const Json* base = entry.find("base"); base && base->is_string())
+      c.base = base->string;
+    if (const Json* failure = entry.find("failure"))
+      c.failure = failure->boolean;
     for (const char* key : {"href", "protocol", "username", "password", "host", "hostname", "port",
                             "pathname", "search", "hash", "origin"}) {
-      if (const Json* v = entry.find(key); v && v->is_string()) c.expected[key] = v->string;
+      if (const Json* v = entry.find(key); v && v->is_string())
+        c.expected[key] = v->string;
     }
     cases.push_back(std::move(c));
   }
@@ -56,9 +60,13 @@ const std::vector<UrlCase>& all_cases() {
   return cases;
 }
 
-TEST(UrlTestData, DataLoaded) { EXPECT_FALSE(all_cases().empty()) << data_path("urltestdata.json"); }
+TEST(UrlTestData, DataLoaded) {
+  EXPECT_FALSE(all_cases().empty()) << data_path("urltestdata.json");
+}
 
-void PrintTo(const UrlCase& c, std::ostream* os) { *os << "#" << c.index << " " << c.input; }
+void PrintTo(const UrlCase& c, std::ostream* os) {
+  *os << "#" << c.index << " " << c.input;
+}
 
 class UrlTestData : public ::testing::TestWithParam<UrlCase> {};
 
@@ -84,10 +92,11 @@ TEST_P(UrlTestData, MatchesExpectation) {
   ASSERT_TRUE(url.has_value()) << "failed to parse";
   const JsView v = js_view(*url);
   const std::map<std::string, std::string> actual = {
-      {"href", v.href},         {"protocol", v.protocol}, {"username", v.username}, {"password", v.password},
-      {"host", v.host},         {"hostname", v.hostname}, {"port", v.port},         {"pathname", v.pathname},
-      {"search", v.search},     {"hash", v.hash},         {"origin", v.origin}};
-  for (const auto& [key, expected] : c.expected) EXPECT_EQ(actual.at(key), expected) << key;
+      {"href", v.href},     {"protocol", v.protocol}, {"username", v.username}, {"password", v.password},
+      {"host", v.host},     {"hostname", v.hostname}, {"port", v.port},         {"pathname", v.pathname},
+      {"search", v.search}, {"hash", v.hash},         {"origin", v.origin}};
+  for (const auto& [key, expected] : c.expected)
+    EXPECT_EQ(actual.at(key), expected) << key;
 
   // Serialising is meant to be idempotent: the href parses back to itself.
   const std::optional<Url> again = parse(url->href());

@@ -12,7 +12,8 @@
 namespace {
 
 void check(bool ok, const char* what, std::string_view input) {
-  if (ok) return;
+  if (ok)
+    return;
   std::fprintf(stderr, "invariant broken: %s\ninput (%zu bytes): %.*s\n", what, input.size(),
                static_cast<int>(input.size()), input.data());
   std::abort();
@@ -24,11 +25,16 @@ const vantrel::url::Url* base_url(int which) {
   static const auto opaque = vantrel::url::parse("sc:opaque?query");
   static const auto non_special = vantrel::url::parse("sc://host/p/q");
   switch (which) {
-    case 0: return nullptr;
-    case 1: return &*special;
-    case 2: return &*file;
-    case 3: return &*opaque;
-    default: return &*non_special;
+    case 0:
+      return nullptr;
+    case 1:
+      return &*special;
+    case 2:
+      return &*file;
+    case 3:
+      return &*opaque;
+    default:
+      return &*non_special;
   }
 }
 
@@ -38,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   for (int which = 0; which < 5; ++which) {
     const auto url = vantrel::url::parse(input, base_url(which));
-    if (!url) continue;
+    if (!url)
+      continue;
     const auto again = vantrel::url::parse(url->href());
     check(again.has_value(), "href does not parse again", input);
     check(again->href() == url->href(), "href changes when parsed again", input);
@@ -48,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (bool strict : {false, true}) {
     const auto ascii = vantrel::url::domain_to_ascii(input, strict);
-    if (!ascii) continue;
-    for (char c : *ascii) check(static_cast<unsigned char>(c) < 0x80, "domain is not ASCII", input);
+    if (!ascii)
+      continue;
+    for (char c : *ascii)
+      check(static_cast<unsigned char>(c) < 0x80, "domain is not ASCII", input);
     const auto twice = vantrel::url::domain_to_ascii(*ascii, strict);
     check(twice == ascii, "domain to ASCII is not idempotent", input);
   }
