@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,9 @@ struct WebViewSettings {
   // Asked when the page wants the camera or microphone, with the address of the requesting origin
   // (or of the top-level page where the engine gives no origin). True grants, false denies.
   std::function<bool(std::string_view origin_url)> allow_media_capture;
-  // The scripts and call handling every page receives; may be null.
-  const window::PageBridge* bridge = nullptr;
+  // The scripts and call handling every page receives; may be null. Shared, so that it lives as long as
+  // the web view that answers with it.
+  std::shared_ptr<const window::PageBridge> bridge;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

@@ -5,6 +5,7 @@
 #include "app/build_config.hpp"
 #include "window/external_opener.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/page_bridge.hpp"
 
 namespace vantrel {
 
@@ -38,6 +39,11 @@ Result<void> create_main_window(Application& app) {
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
+
+  auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
+                                           std::string(kMainWindowLabel));
+  if (!bridge) return bridge.error();
+  web.bridge = std::move(bridge).value();
 
   auto window = platform::create_window(main_window_settings());
   if (!window) return make_error("Runtime", "runtime error: failed to create window");
