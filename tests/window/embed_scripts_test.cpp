@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/embed_fixture.hpp"
-#include "window/page_scripts.hpp"
+#include "window/embedded_scripts.hpp"
 
 namespace vantrel {
 namespace {
