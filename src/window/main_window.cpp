@@ -6,6 +6,7 @@
 #include "window/crash_reload_policy.hpp"
 #include "window/external_opener.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/page_bridge.hpp"
 
 namespace vantrel {
 
@@ -42,6 +43,11 @@ Result<void> create_main_window(Application& app) {
   };
   web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] { return crashes->on_terminated(); };
   web.mock_capture_devices = build_config::kMockCaptureDevices;
+
+  auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
+                                           std::string(kMainWindowLabel));
+  if (!bridge) return bridge.error();
+  web.bridge = std::move(bridge).value();
 
   auto window = platform::create_window(main_window_settings());
   if (!window)
