@@ -34,8 +34,7 @@ set(flags
   -std=c++20 -fsyntax-only -x objective-c++ -fobjc-arc -fblocks -fobjc-runtime=macosx-14.0
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wformat=2 -Werror
   -Wnullability-completeness -Wobjc-missing-super-calls -Wundeclared-selector
-  # compat/ first: a stand-in for <source_location> where the host compiler lacks the builtin.
-  -I "${DECLS_DIR}/compat" -I "${DECLS_DIR}" -I "${SOURCE_DIR}")
+  -I "${DECLS_DIR}" -I "${SOURCE_DIR}")
 
 set(failed "")
 foreach(file IN LISTS files)
@@ -51,7 +50,7 @@ foreach(file IN LISTS files)
     endif()
     # Every file guards against a build without ARC: compiled without it, it must stop with an error.
     execute_process(COMMAND "${COMPILER}" -std=c++20 -fsyntax-only -x objective-c++ -fblocks -Wfatal-errors
-      -fobjc-runtime=macosx-14.0 -I "${DECLS_DIR}/compat" -I "${DECLS_DIR}" -I "${SOURCE_DIR}" "${file}"
+      -fobjc-runtime=macosx-14.0 -I "${DECLS_DIR}" -I "${SOURCE_DIR}" "${file}"
       RESULT_VARIABLE no_arc_rc OUTPUT_QUIET ERROR_QUIET)
     if(no_arc_rc EQUAL 0)
       message("FAIL ${name}: compiles without -fobjc-arc (it needs an #error guard)")

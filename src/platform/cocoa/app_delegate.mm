@@ -30,7 +30,8 @@ using vantrel::platform::cocoa::to_std_string;
   (void)application;
   std::vector<std::string> texts;
   for (NSURL* url in urls) {
-    if (NSString* text = [url absoluteString]) texts.push_back(to_std_string(text));
+    if (NSString* text = [url absoluteString])
+      texts.push_back(to_std_string(text));
   }
   loop_handler().open_urls(texts);
 }
@@ -46,7 +47,8 @@ using vantrel::platform::cocoa::to_std_string;
   (void)application;
   (void)restorationHandler;  // nothing is restored
   std::optional<std::string> web_page_url;
-  if (NSString* text = [[userActivity webpageURL] absoluteString]) web_page_url = to_std_string(text);
+  if (NSString* text = [[userActivity webpageURL] absoluteString])
+    web_page_url = to_std_string(text);
   return loop_handler().continue_user_activity(to_std_string([userActivity activityType]), web_page_url);
 }
 

@@ -24,22 +24,30 @@ bool g_in_pass = false;
 
 void run_pass() {
   // A pass can open a nested run loop (a modal panel); its own wake-ups wait for the outer pass to end.
-  if (!g_launched || g_in_pass || !g_handler) return;
+  if (!g_launched || g_in_pass || !g_handler)
+    return;
   g_in_pass = true;
   g_handler->loop_pass();
   g_in_pass = false;
 }
 
-void on_wake_source(void*) { run_pass(); }
+void on_wake_source(void*) {
+  run_pass();
+}
 
-void on_before_waiting(CFRunLoopObserverRef, CFRunLoopActivity, void*) { run_pass(); }
+void on_before_waiting(CFRunLoopObserverRef, CFRunLoopActivity, void*) {
+  run_pass();
+}
 
 }  // namespace
 
-LoopHandler& loop_handler() { return *g_handler; }
+LoopHandler& loop_handler() {
+  return *g_handler;
+}
 
 void require_main_thread(const char* what) {
-  if (![NSThread isMainThread]) fatal_abort(std::string(what) + " must be called on the main thread");
+  if (![NSThread isMainThread])
+    fatal_abort(std::string(what) + " must be called on the main thread");
 }
 
 void mark_launched() {
@@ -91,12 +99,14 @@ void stop_event_loop() {
                                       subtype:0
                                         data1:0
                                         data2:0];
-  if (wake) [NSApp postEvent:wake atStart:YES];
+  if (wake)
+    [NSApp postEvent:wake atStart:YES];
 }
 
 void wake_event_loop() {
   // Safe from any thread and before the loop runs: the source keeps the signal until the loop serves it.
-  if (!cocoa::g_wake_source) return;
+  if (!cocoa::g_wake_source)
+    return;
   CFRunLoopSourceSignal(cocoa::g_wake_source);
   CFRunLoopWakeUp(CFRunLoopGetMain());
 }
@@ -107,11 +117,14 @@ void set_regular_activation_policy() {
 
 void order_front_visible_windows() {
   for (NSWindow* window in [NSApp windows]) {
-    if ([window isVisible]) [window makeKeyAndOrderFront:nil];
+    if ([window isVisible])
+      [window makeKeyAndOrderFront:nil];
   }
 }
 
-void activate_ignoring_other_apps() { [NSApp activateIgnoringOtherApps:YES]; }
+void activate_ignoring_other_apps() {
+  [NSApp activateIgnoringOtherApps:YES];
+}
 
 void terminate_application() {
   cocoa::require_main_thread("terminate_application");
@@ -129,7 +142,8 @@ void terminate_application() {
   // AppKit does not send a key-up of a Command shortcut to the key window by itself; the page would
   // otherwise never see the key go up.
   if ([event type] == NSEventTypeKeyUp && ([event modifierFlags] & NSEventModifierFlagCommand) != 0) {
-    if (NSWindow* key = [self keyWindow]) [key sendEvent:event];
+    if (NSWindow* key = [self keyWindow])
+      [key sendEvent:event];
     return;
   }
   [super sendEvent:event];

@@ -9,7 +9,8 @@
 @implementation VantrelContainerView
 
 - (void)keyDown:(NSEvent*)event {
-  if ([[NSApp mainMenu] performKeyEquivalent:event]) return;
+  if ([[NSApp mainMenu] performKeyEquivalent:event])
+    return;
   [super keyDown:event];
 }
 

@@ -9,7 +9,8 @@ namespace vantrel::platform::cocoa {
 
 void content_process_terminated(WKWebView* web_view) {
   // A web view that has left its window is being torn down: nothing to bring back.
-  if (![web_view window]) return;
+  if (![web_view window])
+    return;
   [web_view reload];
 }
 

@@ -15,13 +15,15 @@
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
-  if ((self = [super init])) _decide = settings.decide_navigation;
+  if ((self = [super init]))
+    _decide = settings.decide_navigation;
   return self;
 }
 
 // The core's answer for one address; a failure inside it cancels instead of leaving the callback.
 - (bool)allowsAddress:(NSString*)address {
-  if (!address || !_decide) return false;
+  if (!address || !_decide)
+    return false;
   try {
     return _decide(vantrel::platform::cocoa::to_std_string(address));
   } catch (const std::exception&) {
@@ -53,8 +55,8 @@
 }
 
 - (void)webView:(WKWebView*)webView
-    navigationAction:(WKNavigationAction*)navigationAction
-   didBecomeDownload:(WKDownload*)download {
+     navigationAction:(WKNavigationAction*)navigationAction
+    didBecomeDownload:(WKDownload*)download {
   // No download delegate is attached, so nothing is written.
   (void)webView;
   (void)navigationAction;

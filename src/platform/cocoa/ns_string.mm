@@ -8,7 +8,9 @@
 namespace vantrel::platform::cocoa {
 
 NSString* to_ns_string(std::string_view text) {
-  NSString* made = [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];
+  NSString* made = [[NSString alloc] initWithBytes:text.data()
+                                            length:text.size()
+                                          encoding:NSUTF8StringEncoding];
   return made ? made : @"";
 }
 

@@ -60,20 +60,24 @@ NSUInteger dom_buttons(NSUInteger pressed) {
 }
 
 - (void)otherMouseDown:(NSEvent*)event {
-  if (![self dispatchHistoryButton:event type:@"mousedown"]) [super otherMouseDown:event];
+  if (![self dispatchHistoryButton:event type:@"mousedown"])
+    [super otherMouseDown:event];
 }
 
 - (void)otherMouseUp:(NSEvent*)event {
-  if (![self dispatchHistoryButton:event type:@"mouseup"]) [super otherMouseUp:event];
+  if (![self dispatchHistoryButton:event type:@"mouseup"])
+    [super otherMouseUp:event];
 }
 
 // Runs the embedded dispatch script for buttons 3 and 4; the values travel as arguments, never as text
 // pasted into the script. Returns NO for other buttons.
 - (BOOL)dispatchHistoryButton:(NSEvent*)event type:(NSString*)type {
   NSInteger button = [event buttonNumber];
-  if (button != kBackButton && button != kForwardButton) return NO;
+  if (button != kBackButton && button != kForwardButton)
+    return NO;
   NSPoint point = [self convertPoint:[event locationInWindow] fromView:nil];
-  if (![self isFlipped]) point.y = [self bounds].size.height - point.y;  // the page's origin is top left
+  if (![self isFlipped])
+    point.y = [self bounds].size.height - point.y;  // the page's origin is top left
   NSRect frame = [[self window] frame];
   NSEventModifierFlags flags = [event modifierFlags];
   NSDictionary<NSString*, id>* arguments = @{
@@ -90,7 +94,8 @@ NSUInteger dom_buttons(NSUInteger pressed) {
     @"shiftKey" : @((flags & NSEventModifierFlagShift) != 0),
     @"metaKey" : @((flags & NSEventModifierFlagCommand) != 0),
   };
-  [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(vantrel::platform::cocoa::mouse_button_event_script())
+  [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(
+                                vantrel::platform::cocoa::mouse_button_event_script())
                   arguments:arguments
                     inFrame:nil
              inContentWorld:[WKContentWorld pageWorld]

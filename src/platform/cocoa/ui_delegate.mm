@@ -17,9 +17,11 @@ namespace {
 std::string origin_address(WKSecurityOrigin* origin) {
   using vantrel::platform::cocoa::to_std_string;
   std::string host = to_std_string([origin host]);
-  if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
+  if (host.find(':') != std::string::npos && host.front() != '[')
+    host = "[" + host + "]";
   std::string text = to_std_string([origin protocol]) + "://" + host;
-  if ([origin port] != 0) text += ":" + std::to_string([origin port]);
+  if ([origin port] != 0)
+    text += ":" + std::to_string([origin port]);
   return text + "/";
 }
 
@@ -30,7 +32,8 @@ std::string origin_address(WKSecurityOrigin* origin) {
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
-  if ((self = [super init])) _allowMediaCapture = settings.allow_media_capture;
+  if ((self = [super init]))
+    _allowMediaCapture = settings.allow_media_capture;
   return self;
 }
 

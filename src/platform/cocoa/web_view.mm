@@ -34,9 +34,11 @@ Result<WKWebViewConfiguration*> make_configuration(const WebViewSettings& settin
 Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings) {
   cocoa::require_main_thread("create_web_view");
   NSWindow* window = cocoa::window_for_id(window_id);
-  if (!window) return make_error("Runtime", "the window is gone");
+  if (!window)
+    return make_error("Runtime", "the window is gone");
   auto configuration = cocoa::make_configuration(settings);
-  if (!configuration) return configuration.error();
+  if (!configuration)
+    return configuration.error();
 
   VantrelWebView* web_view = [[VantrelWebView alloc] initWithFrame:NSZeroRect configuration:*configuration];
   [web_view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
@@ -52,7 +54,8 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   cocoa::add_page_bridge_scripts(web_view, settings);
 
   NSURL* start = [NSURL URLWithString:cocoa::to_ns_string(settings.start_url)];
-  if (!start) return make_error("Runtime", "the start address is not a URL that the web view accepts");
+  if (!start)
+    return make_error("Runtime", "the start address is not a URL that the web view accepts");
   NSMutableURLRequest* request = [NSMutableURLRequest requestWithURL:start];
   [request setHTTPMethod:@"GET"];
   [web_view loadRequest:request];

@@ -19,7 +19,8 @@
 }
 
 - (instancetype)initWithLabel:(std::string)label {
-  if ((self = [super init])) _label = std::move(label);
+  if ((self = [super init]))
+    _label = std::move(label);
   return self;
 }
 
@@ -64,7 +65,8 @@ Result<WindowId> create_window(const WindowSettings& settings) {
                                                  styleMask:cocoa::kStyle
                                                    backing:NSBackingStoreBuffered
                                                      defer:NO];
-  if (!window) return make_error("Runtime", "failed to create window");
+  if (!window)
+    return make_error("Runtime", "failed to create window");
   VantrelWindowDelegate* delegate = [[VantrelWindowDelegate alloc] initWithLabel:settings.label];
   [window setDelegate:delegate];
 
@@ -95,7 +97,8 @@ Result<WindowId> create_window(const WindowSettings& settings) {
 void close_window(WindowId id) {
   cocoa::require_main_thread("close_window");
   auto it = cocoa::g_windows.find(id);
-  if (it == cocoa::g_windows.end()) return;
+  if (it == cocoa::g_windows.end())
+    return;
   NSWindow* window = it->second.window;
   std::string label = std::move(it->second.label);
   cocoa::g_windows.erase(it);
