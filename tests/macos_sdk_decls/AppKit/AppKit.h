@@ -170,8 +170,19 @@ NS_ENUM(NSInteger, NSTitlebarSeparatorStyle){
 - (void)orderOut:(nullable id)sender;
 - (void)close;
 - (void)performClose:(nullable id)sender;
+- (void)performMiniaturize:(nullable id)sender;
+- (void)performZoom:(nullable id)sender;
+- (void)toggleFullScreen:(nullable id)sender;
 - (BOOL)makeFirstResponder:(nullable NSResponder*)responder;
 - (void)sendEvent:(NSEvent*)event;
+@end
+
+// The standard editing actions, as NSText declares them.
+@interface NSText : NSView
+- (void)cut:(nullable id)sender;
+- (void)copy:(nullable id)sender;
+- (void)paste:(nullable id)sender;
+- (void)selectAll:(nullable id)sender;
 @end
 
 // Images and the About panel.
@@ -304,6 +315,8 @@ NS_ENUM(NSInteger, NSApplicationActivationPolicy){
 - (void)run;
 - (void)stop:(nullable id)sender;
 - (void)terminate:(nullable id)sender;
+- (void)hide:(nullable id)sender;
+- (void)hideOtherApplications:(nullable id)sender;
 - (void)sendEvent:(NSEvent*)event;
 - (void)postEvent:(NSEvent*)event atStart:(BOOL)flag;
 - (void)orderFrontStandardAboutPanel:(nullable id)sender;

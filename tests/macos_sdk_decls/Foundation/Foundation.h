@@ -130,6 +130,7 @@ enum : NSStringEncoding { NSUTF8StringEncoding = 4 };
 @interface NSNumber : NSObject <NSCopying>
 + (NSNumber*)numberWithBool:(BOOL)value;
 + (NSNumber*)numberWithInt:(int)value;
++ (NSNumber*)numberWithUnsignedInt:(unsigned int)value;
 + (NSNumber*)numberWithLong:(long)value;
 + (NSNumber*)numberWithInteger:(NSInteger)value;
 + (NSNumber*)numberWithUnsignedInteger:(NSUInteger)value;
@@ -251,6 +252,13 @@ enum : NSJSONReadingOptions {
 @interface NSNotification : NSObject <NSCopying>
 @property(readonly, copy) NSString* name;
 @property(nullable, readonly, retain) id object;
+@end
+
+@interface NSTimer : NSObject
++ (NSTimer*)scheduledTimerWithTimeInterval:(NSTimeInterval)interval
+                                   repeats:(BOOL)repeats
+                                     block:(void (^)(NSTimer* timer))block VANTREL_MACOS(10.12);
+- (void)invalidate;
 @end
 
 @interface NSThread : NSObject
