@@ -1,5 +1,6 @@
-// The navigation delegate. Each decision handler is called exactly once, before the method returns, on
-// every path; the core's hook decides every navigation action and nothing else does.
+// The navigation delegate. Each decision handler is called exactly once, before
+// the method returns, on every path; the core's hook decides every navigation
+// action and nothing else does.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -12,6 +13,7 @@
 
 @implementation VantrelNavigationDelegate {
   std::function<bool(std::string_view)> _decide;
+  VantrelCrashReloader* _crashReloader;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
@@ -20,7 +22,8 @@
   return self;
 }
 
-// The core's answer for one address; a failure inside it cancels instead of leaving the callback.
+// The core's answer for one address; a failure inside it cancels instead of
+// leaving the callback.
 - (bool)allowsAddress:(NSString*)address {
   if (!address || !_decide)
     return false;
@@ -35,7 +38,8 @@
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
   (void)webView;
-  // A link marked for download goes nowhere: no file, and no hand-off to the browser either.
+  // A link marked for download goes nowhere: no file, and no hand-off to the
+  // browser either.
   if ([navigationAction respondsToSelector:@selector(shouldPerformDownload)] &&
       [navigationAction shouldPerformDownload]) {
     decisionHandler(WKNavigationActionPolicyCancel);
@@ -72,7 +76,7 @@
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
-  vantrel::platform::cocoa::content_process_terminated(webView);
+  [_crashReloader contentProcessTerminated:webView];
 }
 
 @end

@@ -1,20 +1,26 @@
-// The shell's WKWebView. File drags are claimed and never reach the page; the back and forward mouse
-// buttons (AppKit's numbers 3 and 4) become synthetic page events instead of the engine's own handling.
+// The shell's WKWebView. File drags are claimed and never reach the page; the
+// back and forward mouse buttons (AppKit's numbers 3 and 4) become synthetic
+// page events instead of the engine's own handling.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
+#include "window/extra_mouse_button.hpp"
+
 namespace {
 
-constexpr NSInteger kBackButton = 3;
-constexpr NSInteger kForwardButton = 4;
-
-// AppKit numbers the pressed buttons left, right, middle, ...; the DOM's `buttons` has right and middle
-// the other way round.
-NSUInteger dom_buttons(NSUInteger pressed) {
-  return (pressed & ~NSUInteger{6}) | ((pressed & 2) << 1) | ((pressed & 4) >> 1);
+// AppKit numbers the pressed buttons left, right, middle, back, forward from
+// bit 0 up.
+int page_buttons(NSUInteger pressed) {
+  vantrel::HeldButtons held;
+  held.primary = (pressed & (NSUInteger{1} << 0)) != 0;
+  held.secondary = (pressed & (NSUInteger{1} << 1)) != 0;
+  held.auxiliary = (pressed & (NSUInteger{1} << 2)) != 0;
+  held.back = (pressed & (NSUInteger{1} << 3)) != 0;
+  held.forward = (pressed & (NSUInteger{1} << 4)) != 0;
+  return vantrel::page_buttons_mask(held);
 }
 
 }  // namespace
@@ -38,8 +44,9 @@ NSUInteger dom_buttons(NSUInteger pressed) {
   return NO;
 }
 
-// File drags: always claimed with a copy cursor, never passed to the engine, so nothing is dropped into
-// the page and a dropped file is neither opened nor loaded.
+// File drags: always claimed with a copy cursor, never passed to the engine, so
+// nothing is dropped into the page and a dropped file is neither opened nor
+// loaded.
 - (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
   (void)sender;
   return NSDragOperationCopy;
@@ -69,11 +76,12 @@ NSUInteger dom_buttons(NSUInteger pressed) {
     [super otherMouseUp:event];
 }
 
-// Runs the embedded dispatch script for buttons 3 and 4; the values travel as arguments, never as text
-// pasted into the script. Returns NO for other buttons.
+// Runs the embedded dispatch script for buttons 3 and 4; the values travel as
+// arguments, never as text pasted into the script. Returns NO for other
+// buttons.
 - (BOOL)dispatchHistoryButton:(NSEvent*)event type:(NSString*)type {
   NSInteger button = [event buttonNumber];
-  if (button != kBackButton && button != kForwardButton)
+  if (button != vantrel::kBackButton && button != vantrel::kForwardButton)
     return NO;
   NSPoint point = [self convertPoint:[event locationInWindow] fromView:nil];
   if (![self isFlipped])
@@ -83,7 +91,7 @@ NSUInteger dom_buttons(NSUInteger pressed) {
   NSDictionary<NSString*, id>* arguments = @{
     @"type" : type,
     @"button" : @(button),
-    @"buttons" : @(dom_buttons([NSEvent pressedMouseButtons])),
+    @"buttons" : @(page_buttons([NSEvent pressedMouseButtons])),
     @"detail" : @([event clickCount]),
     @"x" : @(point.x),
     @"y" : @(point.y),
@@ -94,8 +102,7 @@ NSUInteger dom_buttons(NSUInteger pressed) {
     @"shiftKey" : @((flags & NSEventModifierFlagShift) != 0),
     @"metaKey" : @((flags & NSEventModifierFlagCommand) != 0),
   };
-  [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(
-                                vantrel::platform::cocoa::mouse_button_event_script())
+  [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(vantrel::extra_mouse_button_script())
                   arguments:arguments
                     inFrame:nil
              inContentWorld:[WKContentWorld pageWorld]
