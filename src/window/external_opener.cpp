@@ -14,7 +14,8 @@ namespace vantrel {
 
 std::vector<std::string> launcher_command(const Launcher& launcher, const std::string& address) {
   std::vector<std::string> command{launcher.program};
-  if (launcher.takes_end_of_options) command.emplace_back("--");
+  if (launcher.takes_end_of_options)
+    command.emplace_back("--");
   command.push_back(address);
   return command;
 }
@@ -25,10 +26,12 @@ namespace {
 std::string render_command(const std::vector<std::string>& command) {
   std::string out;
   for (const auto& part : command) {
-    if (!out.empty()) out += ' ';
+    if (!out.empty())
+      out += ' ';
     out += '"';
     for (char c : part) {
-      if (c == '"' || c == '\\') out += '\\';
+      if (c == '"' || c == '\\')
+        out += '\\';
       out += c;
     }
     out += '"';
@@ -37,8 +40,10 @@ std::string render_command(const std::vector<std::string>& command) {
 }
 
 std::string render_status(int status) {
-  if (WIFEXITED(status)) return "exit status: " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return "signal: " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status))
+    return "exit status: " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return "signal: " + std::to_string(WTERMSIG(status));
   return "wait status: " + std::to_string(status);
 }
 
@@ -54,26 +59,33 @@ class SpawnSetup {
     actions_ok_ = posix_spawn_file_actions_init(&actions_) == 0;
   }
   ~SpawnSetup() {
-    if (attr_ok_) posix_spawnattr_destroy(&attr_);
-    if (actions_ok_) posix_spawn_file_actions_destroy(&actions_);
+    if (attr_ok_)
+      posix_spawnattr_destroy(&attr_);
+    if (actions_ok_)
+      posix_spawn_file_actions_destroy(&actions_);
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
   // 0 or the error number of the first step that failed.
   int prepare() {
-    if (!attr_ok_ || !actions_ok_) return ENOMEM;
+    if (!attr_ok_ || !actions_ok_)
+      return ENOMEM;
     // Vantrel ignores SIGPIPE for itself; the launcher gets the ordinary dispositions and an empty mask.
     sigset_t defaults;
     sigset_t empty;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     sigemptyset(&empty);
-    if (int e = posix_spawnattr_setsigdefault(&attr_, &defaults)) return e;
-    if (int e = posix_spawnattr_setsigmask(&attr_, &empty)) return e;
-    if (int e = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)) return e;
+    if (int e = posix_spawnattr_setsigdefault(&attr_, &defaults))
+      return e;
+    if (int e = posix_spawnattr_setsigmask(&attr_, &empty))
+      return e;
+    if (int e = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK))
+      return e;
     for (int fd : {0, 1, 2}) {
-      if (int e = posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0)) {
+      if (int e = posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                                   0)) {
         return e;
       }
     }
@@ -93,28 +105,34 @@ class SpawnSetup {
 
 Result<void> open_external(std::string address, const Launcher& launcher) {
   if (!launcher.takes_end_of_options && address.starts_with('-')) {
-    return make_error("Launcher", "refusing to pass an address that begins with \"-\" to " + launcher.program +
-                                      ", which would read it as an option");
+    return make_error("Launcher", "refusing to pass an address that begins with \"-\" to " +
+                                      launcher.program + ", which would read it as an option");
   }
   std::vector<std::string> command = launcher_command(launcher, address);
   std::vector<char*> argv;
-  for (auto& part : command) argv.push_back(part.data());
+  for (auto& part : command)
+    argv.push_back(part.data());
   argv.push_back(nullptr);
 
   SpawnSetup setup;
-  if (int e = setup.prepare()) return os_error(e);
+  if (int e = setup.prepare())
+    return os_error(e);
   pid_t pid = 0;
   // posix_spawn, not posix_spawnp: the program is an absolute path and PATH is never searched.
-  if (int e = posix_spawn(&pid, launcher.program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)) {
+  if (int e =
+          posix_spawn(&pid, launcher.program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)) {
     return os_error(e);
   }
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return os_error(errno);
+    if (errno != EINTR)
+      return os_error(errno);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  return make_error("Launcher", "Launcher " + render_command(command) + " failed with " + render_status(status));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return {};
+  return make_error("Launcher",
+                    "Launcher " + render_command(command) + " failed with " + render_status(status));
 }
 
 }  // namespace vantrel

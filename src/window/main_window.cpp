@@ -32,13 +32,15 @@ Result<void> create_main_window(Application& app) {
   web.decide_navigation = [policy](std::string_view text) { return policy->allow_navigation_text(text); };
   web.allow_media_capture = [domain = std::string(build_config::kAllowedDomain)](std::string_view origin) {
     auto parsed = url::parse(origin);
-    if (!parsed) return false;
+    if (!parsed)
+      return false;
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
 
   auto window = platform::create_window(main_window_settings());
-  if (!window) return make_error("Runtime", "runtime error: failed to create window");
+  if (!window)
+    return make_error("Runtime", "runtime error: failed to create window");
 
   if (auto r = platform::create_web_view(*window, web); !r) {
     platform::close_window(*window);

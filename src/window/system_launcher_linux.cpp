@@ -6,6 +6,8 @@
 
 namespace vantrel {
 
-Launcher system_launcher() { return Launcher{std::string(build_config::kLinuxLauncher), false}; }
+Launcher system_launcher() {
+  return Launcher{std::string(build_config::kLinuxLauncher), false};
+}
 
 }  // namespace vantrel

@@ -3,6 +3,8 @@
 
 namespace vantrel {
 
-Launcher system_launcher() { return Launcher{"/usr/bin/open", true}; }
+Launcher system_launcher() {
+  return Launcher{"/usr/bin/open", true};
+}
 
 }  // namespace vantrel

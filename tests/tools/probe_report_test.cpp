@@ -20,19 +20,27 @@ TEST(JsonString, EscapesControlsAndReplacesIllFormedUtf8) {
       {std::string("nul\0x", 5), R"("nul\u0000x")"},
       {"\x01\x1f\x7f", R"("\u0001\u001f\u007f")"},
       // Well-formed UTF-8 is kept: 2, 3 and 4 byte sequences.
-      {"b\xC3\xBC" "cher \xE2\x82\xAC \xF0\x9F\x98\x80", "\"b\xC3\xBC" "cher \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+      {"b\xC3\xBC"
+       "cher \xE2\x82\xAC \xF0\x9F\x98\x80",
+       "\"b\xC3\xBC"
+       "cher \xE2\x82\xAC \xF0\x9F\x98\x80\""},
       // Ill-formed: a lone continuation byte, a truncated sequence, an overlong form, a surrogate, a code
       // point above U+10FFFF, bytes that never occur. One replacement per maximal ill-formed subpart.
-      {"a\x80" "b", R"("a\ufffdb")"},
+      {"a\x80"
+       "b",
+       R"("a\ufffdb")"},
       {"a\xE2\x82", R"("a\ufffd")"},
-      {"\xE2\x82" "b", R"("\ufffdb")"},
+      {"\xE2\x82"
+       "b",
+       R"("\ufffdb")"},
       {"\xC0\xAF", R"("\ufffd\ufffd")"},
       {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
       {"\xF4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
       {"\xF0\x9F\x98", R"("\ufffd")"},
       {"\xFE\xFF", R"("\ufffd\ufffd")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(json_string(c.in), c.out) << c.in;
+  for (const auto& c : cases)
+    EXPECT_EQ(json_string(c.in), c.out) << c.in;
 }
 
 TEST(ProbeReport, FieldsAndDecision) {

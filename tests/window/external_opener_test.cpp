@@ -70,7 +70,8 @@ class OpenerTest : public ::testing::Test {
   std::vector<std::vector<std::string>> calls() const {
     std::vector<std::vector<std::string>> out;
     for (const auto& entry : fs::directory_iterator(dir_ / "calls")) {
-      if (entry.path().extension() == ".args") out.push_back(split_nul(read_file(entry.path())));
+      if (entry.path().extension() == ".args")
+        out.push_back(split_nul(read_file(entry.path())));
     }
     return out;
   }
@@ -78,9 +79,11 @@ class OpenerTest : public ::testing::Test {
   std::vector<std::string> environment_of_only_call() const {
     std::vector<std::string> lines;
     for (const auto& entry : fs::directory_iterator(dir_ / "calls")) {
-      if (entry.path().extension() != ".env") continue;
+      if (entry.path().extension() != ".env")
+        continue;
       std::istringstream in(read_file(entry.path()));
-      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     }
     return lines;
   }
@@ -162,13 +165,14 @@ TEST_F(OpenerTest, FailureNamesTheCommandAndTheStatus) {
   Launcher launcher = write_launcher(1);
   auto result = open_external("https://news.test/a b", launcher);
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().text(),
-            "Launcher \"" + launcher.program + "\" \"--\" \"https://news.test/a b\" failed with exit status: 1");
+  EXPECT_EQ(result.error().text(), "Launcher \"" + launcher.program +
+                                       "\" \"--\" \"https://news.test/a b\" failed with exit status: 1");
 
   Launcher killed = write_launcher(0, false, "kill -TERM $$\n");
   auto by_signal = open_external("https://news.test/", killed);
   ASSERT_FALSE(by_signal.ok());
-  EXPECT_EQ(by_signal.error().text(), "Launcher \"" + killed.program + "\" \"https://news.test/\" failed with signal: 15");
+  EXPECT_EQ(by_signal.error().text(),
+            "Launcher \"" + killed.program + "\" \"https://news.test/\" failed with signal: 15");
   expect_no_child_left();
 }
 

@@ -17,7 +17,8 @@ struct RecordingOpener {
   NavigationPolicy::Opener as_opener() {
     return [this](std::string address) -> Result<void> {
       addresses.push_back(std::move(address));
-      if (fail) return make_error("Launcher", "Launcher \"x\" failed with exit status: 1");
+      if (fail)
+        return make_error("Launcher", "Launcher \"x\" failed with exit status: 1");
       return {};
     };
   }
@@ -45,7 +46,8 @@ TEST(HostIsAllowed, ByteExactSuffixRule) {
       {"", false},
       {"corp.example:443", false},  // a host never carries a port; a text that does is not the domain
   };
-  for (const auto& c : cases) EXPECT_EQ(host_is_allowed(c.host, kDomain), c.allowed) << '"' << c.host << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(host_is_allowed(c.host, kDomain), c.allowed) << '"' << c.host << '"';
   // An empty domain would otherwise let any host ending in "." through.
   EXPECT_FALSE(host_is_allowed("", ""));
   EXPECT_FALSE(host_is_allowed("evil.", ""));
@@ -56,9 +58,9 @@ TEST(IsValidAllowedDomain, SameRuleAsTheBuildSetting) {
   for (std::string_view good : {"corp.example", "a", "a-b.c0", "xn--bcher-kva.example", "1.2", "a.b.c.d"}) {
     EXPECT_TRUE(is_valid_allowed_domain(good)) << good;
   }
-  for (std::string_view bad : {"", ".corp.example", "corp.example.", "corp..example", "Corp.example", "-a.example",
-                               "a-.example", "corp.example:443", "corp_x.example", "bücher.example", "a b",
-                               "*.example", "corp.example/"}) {
+  for (std::string_view bad :
+       {"", ".corp.example", "corp.example.", "corp..example", "Corp.example", "-a.example", "a-.example",
+        "corp.example:443", "corp_x.example", "bücher.example", "a b", "*.example", "corp.example/"}) {
     EXPECT_FALSE(is_valid_allowed_domain(bad)) << bad;
   }
 }
@@ -83,8 +85,12 @@ const PolicyCase kPolicyCases[] = {
     {"HTTPS://APP.CORP.EXAMPLE/Path", true, ""},
     {"https://App.Corp.Example/", true, ""},
     // Internationalised and full-width spellings that the parser maps onto the domain.
-    {"https://b\xC3\xBC" "cher.corp.example/", true, ""},
-    {"https://app\xEF\xBC\x8E" "corp.example/", true, ""},
+    {"https://b\xC3\xBC"
+     "cher.corp.example/",
+     true, ""},
+    {"https://app\xEF\xBC\x8E"
+     "corp.example/",
+     true, ""},
     // The scheme plays no part in the host test.
     {"ftp://corp.example/file", true, ""},
     {"ws://corp.example/socket", true, ""},
@@ -143,7 +149,8 @@ TEST(NavigationPolicy, DecidesEachAddressAndHandsOverOnlyOutsideWebAddresses) {
     NavigationPolicy policy{std::string(kDomain), opener.as_opener()};
     EXPECT_EQ(policy.allow_navigation_text(c.input), c.allowed) << c.input;
     std::vector<std::string> expected;
-    if (!c.handed_over.empty()) expected.emplace_back(c.handed_over);
+    if (!c.handed_over.empty())
+      expected.emplace_back(c.handed_over);
     EXPECT_EQ(opener.addresses, expected) << c.input;
   }
 }
@@ -151,8 +158,9 @@ TEST(NavigationPolicy, DecidesEachAddressAndHandsOverOnlyOutsideWebAddresses) {
 TEST(NavigationPolicy, ClassificationMatchesTheDecision) {
   for (const auto& c : kPolicyCases) {
     auto parsed = url::parse(c.input);
-    if (!parsed) continue;
-    auto expected = c.allowed                  ? NavigationDecision::Allow
+    if (!parsed)
+      continue;
+    auto expected = c.allowed                ? NavigationDecision::Allow
                     : !c.handed_over.empty() ? NavigationDecision::OpenExternal
                                              : NavigationDecision::Refuse;
     EXPECT_EQ(classify_navigation(*parsed, kDomain), expected) << c.input;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--allowed-domain") {
-      if (i + 1 >= argc) return usage_error("--allowed-domain needs a NAME");
+      if (i + 1 >= argc)
+        return usage_error("--allowed-domain needs a NAME");
       domain = argv[++i];
     } else if (arg.starts_with("--allowed-domain=")) {
       domain = std::string(arg.substr(std::string_view("--allowed-domain=").size()));
@@ -54,9 +55,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!vantrel::is_valid_allowed_domain(domain)) {
-    return usage_error("--allowed-domain \"" + domain +
-                       "\" is invalid: it must be a lower-case ASCII domain (letters, digits, hyphens, dots; "
-                       "internationalised labels in their xn-- form) with no leading or trailing dot and no port");
+    return usage_error(
+        "--allowed-domain \"" + domain +
+        "\" is invalid: it must be a lower-case ASCII domain (letters, digits, hyphens, dots; "
+        "internationalised labels in their xn-- form) with no leading or trailing dot and no port");
   }
 
   std::ios::sync_with_stdio(false);

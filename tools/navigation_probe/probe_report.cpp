@@ -20,12 +20,16 @@ std::size_t utf8_sequence(std::string_view s, std::size_t& bad) {
     need = 1;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     need = 2;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;  // no surrogates
+    if (lead == 0xE0)
+      lower = 0xA0;
+    if (lead == 0xED)
+      upper = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     need = 3;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
+    if (lead == 0xF0)
+      lower = 0x90;
+    if (lead == 0xF4)
+      upper = 0x8F;  // nothing above U+10FFFF
   } else {
     bad = 1;
     return 0;
@@ -68,13 +72,27 @@ std::string json_string(std::string_view text) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
         default:
           if (c < 0x20 || c == 0x7F) {
             char buf[8];
@@ -104,7 +122,8 @@ std::string json_string(std::string_view text) {
 std::string probe_report(std::string_view input, std::string_view allowed_domain) {
   std::string out = "{\"input\":" + json_string(input);
   auto url = url::parse(input);
-  if (!url) return out + ",\"ok\":false,\"href\":null,\"scheme\":null,\"host\":null,\"decision\":\"refuse\"}";
+  if (!url)
+    return out + ",\"ok\":false,\"href\":null,\"scheme\":null,\"host\":null,\"decision\":\"refuse\"}";
   out += ",\"ok\":true,\"href\":" + json_string(url->href());
   out += ",\"scheme\":" + json_string(url->scheme());
   out += ",\"host\":" + json_or_null(url->host());
