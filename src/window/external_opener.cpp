@@ -12,11 +12,11 @@ extern char** environ;
 
 namespace vantrel {
 
-std::vector<std::string> launcher_command(const Launcher& launcher, const std::string& address) {
+std::vector<std::string> launcher_command(const Launcher& launcher, std::string address) {
   std::vector<std::string> command{launcher.program};
   if (launcher.takes_end_of_options)
     command.emplace_back("--");
-  command.push_back(address);
+  command.push_back(std::move(address));
   return command;
 }
 
@@ -108,8 +108,9 @@ Result<void> open_external(std::string address, const Launcher& launcher) {
     return make_error("Launcher", "refusing to pass an address that begins with \"-\" to " +
                                       launcher.program + ", which would read it as an option");
   }
-  std::vector<std::string> command = launcher_command(launcher, address);
+  std::vector<std::string> command = launcher_command(launcher, std::move(address));
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (auto& part : command)
     argv.push_back(part.data());
   argv.push_back(nullptr);

@@ -21,7 +21,7 @@ struct Launcher {
 Launcher system_launcher();
 
 // The command that open_external runs for `address`: the program, "--" if the launcher takes it, the address.
-std::vector<std::string> launcher_command(const Launcher& launcher, const std::string& address);
+std::vector<std::string> launcher_command(const Launcher& launcher, std::string address);
 
 // Runs the launcher with the address as one argument, standard streams on /dev/null, environment and
 // working directory inherited, and waits until it has ended (its status is collected, no zombie remains).

@@ -27,7 +27,8 @@ NavigationState* state_of(WebKitWebView* view) {
 bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!uri) return false;
+  if (!uri)
+    return false;
   // A link marked for download: cancelled without asking the policy, so nothing is downloaded and
   // nothing is handed to the browser.
   if (!state.download_link.empty() && state.download_link == uri) {
@@ -61,7 +62,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 }
 
 // No new web view: window.open and target=_blank open nothing.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
 
 // The safety net for any download that still starts (a detached link clicked by script, a type the
 // engine will not show): cancelled at once, before a destination is chosen, so no file is written.
@@ -71,7 +74,8 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 void on_guard_message(WebKitUserContentManager*, JSCValue* value, gpointer view) {
   NavigationState* state = state_of(WEBKIT_WEB_VIEW(view));
-  if (!state || !jsc_value_is_string(value)) return;
+  if (!state || !jsc_value_is_string(value))
+    return;
   char* text = jsc_value_to_string(value);
   state->download_link = text ? text : "";
   g_free(text);
