@@ -4,6 +4,7 @@
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/navigation_scripts.hpp"
+#include "window/download_link_mark.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {
@@ -15,9 +16,7 @@ constexpr const char* kStateKey = "vantrel-navigation";
 
 struct NavigationState {
   std::function<bool(std::string_view)> decide;
-  // The address of the download link being clicked, from the guard's message until the click's task
-  // ends; empty otherwise.
-  std::string download_link;
+  DownloadLinkMark download_link;
 };
 
 NavigationState* state_of(WebKitWebView* view) {
@@ -31,10 +30,8 @@ bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decis
     return false;
   // A link marked for download: cancelled without asking the policy, so nothing is downloaded and
   // nothing is handed to the browser.
-  if (!state.download_link.empty() && state.download_link == uri) {
-    state.download_link.clear();
+  if (state.download_link.take_if_marked(uri))
     return false;
-  }
   return state.decide && state.decide(uri);
 }
 
@@ -77,7 +74,7 @@ void on_guard_message(WebKitUserContentManager*, JSCValue* value, gpointer view)
   if (!state || !jsc_value_is_string(value))
     return;
   char* text = jsc_value_to_string(value);
-  state->download_link = text ? text : "";
+  state->download_link.report(text ? text : "");
   g_free(text);
 }
 
