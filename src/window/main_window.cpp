@@ -24,11 +24,9 @@ Result<void> create_main_window(Application& app) {
   }
 
   // The policy lives as long as the web view's navigation hook that owns it.
-  auto policy =
-      std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain), [](std::string address) {
-        // A failure to open an outside address is ignored.
-        (void)open_external(std::move(address));
-      });
+  auto policy = std::make_shared<NavigationPolicy>(
+      std::string(build_config::kAllowedDomain),
+      [](std::string address) { return open_external(std::move(address), system_launcher()); });
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);
   web.start_url = start->href();
