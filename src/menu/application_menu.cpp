@@ -2,8 +2,12 @@
 
 namespace vantrel::menu {
 
-Result<ApplicationMenu> build_application_menu(const Application& /*app*/) { return ApplicationMenu{}; }
+Result<ApplicationMenu> build_application_menu(const Application& /*app*/) {
+  return ApplicationMenu{};
+}
 
-Result<void> install_application_menu(const ApplicationMenu& /*menu*/) { return {}; }
+Result<void> install_application_menu(const ApplicationMenu& /*menu*/) {
+  return {};
+}
 
 }  // namespace vantrel::menu

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -23,12 +26,15 @@ std::string describe(const AppEvent& e) {
     }
     std::string operator()(const event::Exit&) { return "exit"; }
     std::string operator()(const event::Window& w) {
-      return "window " + w.label + (w.kind == event::WindowEventKind::CloseRequested ? " close-requested" : " destroyed");
+      return "window " + w.label +
+             (w.kind == event::WindowEventKind::CloseRequested ? " close-requested" : " destroyed");
     }
     std::string operator()(const event::WebView& w) { return "webview " + w.label; }
     std::string operator()(const event::MainEventsCleared&) { return "cleared"; }
     std::string operator()(const event::UrlsOpened& u) { return "urls " + std::to_string(u.urls.size()); }
-    std::string operator()(const event::Reopen& r) { return std::string("reopen ") + (r.has_visible_windows ? "1" : "0"); }
+    std::string operator()(const event::Reopen& r) {
+      return std::string("reopen ") + (r.has_visible_windows ? "1" : "0");
+    }
     std::string operator()(const event::Menu& m) { return "menu " + m.item_id; }
   };
   return std::visit(V{}, e);
@@ -45,7 +51,8 @@ class Lifecycle : public ::testing::Test {
     auto result = std::move(app).value();
     result->set_event_callback([this](const AppEvent& e) -> Result<void> {
       auto text = describe(e);
-      if (text != "cleared") log.push_back(text);
+      if (text != "cleared")
+        log.push_back(text);
       if (refuse_exit && std::holds_alternative<event::ExitRequested>(e)) {
         std::get<event::ExitRequested>(e).reply->refuse();
       }
@@ -72,16 +79,18 @@ TEST_F(Lifecycle, StartUpOrderAndReadyOnceAfterTheHook) {
   auto app = build(recording_hook());
   EXPECT_FALSE(app->setup_has_run());
   EXPECT_EQ(app->args().size(), 3u);
-  EXPECT_THAT(app->command_modules(),
-              ElementsAre("path", "event", "window", "webview", "app", "resources", "image", "menu", "channel"));
+  EXPECT_THAT(app->command_modules(), ElementsAre("path", "event", "window", "webview", "app", "resources",
+                                                  "image", "menu", "channel"));
   bool had_window = false;
-  recording_platform().script.push_back([&](platform::LoopHandler&) { had_window = app->has_window("main"); });
+  recording_platform().script.push_back(
+      [&](platform::LoopHandler&) { had_window = app->has_window("main"); });
   app->run_loop();
-  EXPECT_THAT(recording_platform().calls,
-              ElementsAre("create_event_loop", "run_event_loop", "set_regular_activation_policy",
-                          "order_front_visible_windows", "activate_ignoring_other_apps", "setup hook",
-                          "create_window main", "create_web_view main https://dashboard.meridianwork.example/",
-                          "run_event_loop returned"));
+  EXPECT_THAT(
+      recording_platform().calls,
+      ElementsAre("create_event_loop", "run_event_loop", "set_regular_activation_policy",
+                  "order_front_visible_windows", "activate_ignoring_other_apps", "setup hook",
+                  "create_window main", "create_web_view main https://dashboard.meridianwork.example/",
+                  "run_event_loop returned"));
   EXPECT_TRUE(hook_saw_setup_flag);
   EXPECT_TRUE(had_window);
   ASSERT_GE(log.size(), 2u);
@@ -96,8 +105,8 @@ TEST_F(Lifecycle, ClosingTheLastWindowEndsTheLoopWithZero) {
   recording_platform().script.push_back([&](platform::LoopHandler&) { log.push_back("never runs"); });
   int code = app->run_loop();
   EXPECT_EQ(code, 0);
-  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed", "exit-requested",
-                               "exit"));
+  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed",
+                               "exit-requested", "exit"));
   EXPECT_FALSE(app->has_window("main"));
   auto& calls = recording_platform().calls;
   EXPECT_EQ(calls[calls.size() - 2], "stop_event_loop");
@@ -109,8 +118,8 @@ TEST_F(Lifecycle, ARefusedExitKeepsTheLoopRunning) {
   recording_platform().script.push_back([](platform::LoopHandler& h) { h.window_close_requested("main"); });
   recording_platform().script.push_back([&](platform::LoopHandler&) { log.push_back("still running"); });
   app->run_loop();
-  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed", "exit-requested",
-                               "still running", "exit"));
+  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed",
+                               "exit-requested", "still running", "exit"));
   EXPECT_FALSE(app->loop_control().exiting());
 }
 
@@ -119,10 +128,12 @@ TEST_F(Lifecycle, QuitDeliversExitOnceWithoutCloseOrExitRequest) {
       {
         auto app = build(recording_hook());
         app->set_event_callback([](const AppEvent& e) -> Result<void> {
-          if (!std::holds_alternative<event::MainEventsCleared>(e)) std::fprintf(stderr, "<%s>", describe(e).c_str());
+          if (!std::holds_alternative<event::MainEventsCleared>(e))
+            std::fprintf(stderr, "<%s>", describe(e).c_str());
           return {};
         });
-        recording_platform().script.push_back([](platform::LoopHandler&) { platform::terminate_application(); });
+        recording_platform().script.push_back(
+            [](platform::LoopHandler&) { platform::terminate_application(); });
         app->run_loop();
       },
       ::testing::ExitedWithCode(0), "^<ready><exit>$");
@@ -173,7 +184,8 @@ TEST_F(Lifecycle, FatalErrorInAnOrdinaryPassEndsWith101AndNoExitEvent) {
   auto app = build(recording_hook());
   app->set_event_callback([&](const AppEvent& e) -> Result<void> {
     log.push_back(describe(e));
-    if (std::holds_alternative<event::Menu>(e)) return make_error("Event", "listener failed");
+    if (std::holds_alternative<event::Menu>(e))
+      return make_error("Event", "listener failed");
     return {};
   });
   recording_platform().script.push_back([&](platform::LoopHandler&) { app->post_menu_event("x"); });
@@ -196,6 +208,38 @@ TEST_F(LifecycleDeathTest, BuildFailureExits101WithTheDiagnostic) {
       ::testing::ExitedWithCode(101), "\nerror while running Vantrel: Runtime\\(\"no event loop\"\\)\n");
 }
 
+TEST_F(LifecycleDeathTest, EntropyFailureExits101) {
+  EXPECT_EXIT(
+      {
+        AppBuilder builder([](void*, std::size_t) {
+          errno = ENOSYS;
+          return -1;
+        });
+      },
+      ::testing::ExitedWithCode(101), "\nfailed to generate the page bridge key: Function not implemented\n");
+}
+
+// AddressSanitizer needs far more address space than the limit below leaves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VANTREL_UNDER_ASAN)
+TEST_F(LifecycleDeathTest, DescriptorThreadThatCannotStartExits101) {
+  EXPECT_EXIT(
+      {
+        // Too little address space for an 8 MiB stack.
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 4 * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        build_descriptor_on_thread();
+      },
+      ::testing::ExitedWithCode(101), "\nunable to create thread with 8MiB stack: ");
+}
+#endif
+
 TEST_F(LifecycleDeathTest, SetupHookFailureAbortsWithoutExitEvent) {
   EXPECT_EXIT(
       {
@@ -207,7 +251,8 @@ TEST_F(LifecycleDeathTest, SetupHookFailureAbortsWithoutExitEvent) {
         app->run_loop();
       },
       ::testing::KilledBySignal(SIGABRT),
-      "^vantrel: fatal error in thread '[^']*' at [^\n]+\nFailed to setup app: error encountered during setup hook: "
+      "^vantrel: fatal error in thread '[^']*' at [^\n]+\nFailed to setup app: error encountered during "
+      "setup hook: "
       "the hook broke\n");
 }
 
@@ -225,9 +270,10 @@ TEST_F(Lifecycle, MainWindowErrorTexts) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text(), "runtime error: failed to create webview: scheme ipc is already registered");
   // The window already on screen is closed again, and it never enters the registry.
-  EXPECT_THAT(recording_platform().calls,
-              ElementsAre("create_event_loop", "create_window main",
-                          "create_web_view main https://dashboard.meridianwork.example/", "close_window main"));
+  EXPECT_THAT(
+      recording_platform().calls,
+      ElementsAre("create_event_loop", "create_window main",
+                  "create_web_view main https://dashboard.meridianwork.example/", "close_window main"));
   EXPECT_FALSE(app->has_window("main"));
   EXPECT_TRUE(log.empty());  // no exit request for a window that was never registered
 }
