@@ -39,12 +39,15 @@ Result<void> create_main_window(Application& app) {
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
-  web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] { return crashes->on_terminated(); };
+  web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] {
+    return crashes->on_terminated();
+  };
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
                                            std::string(kMainWindowLabel));
-  if (!bridge) return bridge.error();
+  if (!bridge)
+    return bridge.error();
   web.bridge = std::move(bridge).value();
 
   auto window = platform::create_window(main_window_settings());
