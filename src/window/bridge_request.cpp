@@ -7,27 +7,34 @@
 namespace vantrel::window {
 namespace {
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    if (ascii_lower(a[i]) != ascii_lower(b[i]))
+      return false;
   }
   return true;
 }
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= '0' && c <= '9')
+    return c - '0';
   c = ascii_lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
 std::optional<std::uint32_t> parse_uint32(std::string_view text) {
   std::uint32_t value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (text.empty() || error != std::errc() || end != text.data() + text.size())
+    return std::nullopt;
   return value;
 }
 
@@ -35,7 +42,8 @@ std::optional<std::uint32_t> parse_uint32(std::string_view text) {
 
 std::optional<std::string_view> find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& header : headers) {
-    if (equal_ignoring_case(header.name, name)) return std::string_view(header.value);
+    if (equal_ignoring_case(header.name, name))
+      return std::string_view(header.value);
   }
   return std::nullopt;
 }
@@ -44,13 +52,15 @@ std::string decoded_path(std::string_view url) {
   std::size_t start = 0;
   if (auto scheme_end = url.find("://"); scheme_end != std::string_view::npos) {
     start = url.find('/', scheme_end + 3);
-    if (start == std::string_view::npos) return {};
+    if (start == std::string_view::npos)
+      return {};
   } else if (auto colon = url.find(':'); colon != std::string_view::npos) {
     start = colon + 1;
   }
   std::string_view path = url.substr(start);
   path = path.substr(0, path.find_first_of("?#"));
-  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (!path.empty() && path.front() == '/')
+    path.remove_prefix(1);
 
   std::string out;
   out.reserve(path.size());
@@ -70,17 +80,21 @@ BridgeCall call_from_scheme_request(const SchemeRequest& request) {
   call.path = CallPath::kScheme;
   call.command = decoded_path(request.url);
   call.key = std::string(find_header(request.headers, kKeyHeader).value_or(""));
-  if (auto id = find_header(request.headers, kCallbackHeader)) call.callback_id = parse_uint32(*id);
-  if (auto id = find_header(request.headers, kErrorHeader)) call.error_id = parse_uint32(*id);
+  if (auto id = find_header(request.headers, kCallbackHeader))
+    call.callback_id = parse_uint32(*id);
+  if (auto id = find_header(request.headers, kErrorHeader))
+    call.error_id = parse_uint32(*id);
   call.page_url = request.page_url;
   return call;
 }
 
 std::optional<BridgeCall> call_from_message(std::string_view text, std::string page_url) {
   auto object = parse_json_object(text);
-  if (!object) return std::nullopt;
+  if (!object)
+    return std::nullopt;
   auto command = object->string_member("command");
-  if (!command) return std::nullopt;
+  if (!command)
+    return std::nullopt;
   BridgeCall call;
   call.path = CallPath::kMessage;
   call.command = std::move(*command);

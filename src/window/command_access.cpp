@@ -9,7 +9,8 @@ namespace {
 
 std::string page_origin(std::string_view page_url) {
   auto parsed = url::parse(page_url);
-  if (!parsed || !parsed->host()) return {};
+  if (!parsed || !parsed->host())
+    return {};
   return parsed->scheme() + "://" + std::string(*parsed->host());
 }
 
@@ -24,9 +25,11 @@ bool matches(const GrantEntry& entry, const CallSite& site, const std::string& o
 bool any_matches(const std::map<std::string, std::vector<GrantEntry>>& table, std::string_view command,
                  const CallSite& site, const std::string& origin) {
   auto it = table.find(std::string(command));
-  if (it == table.end()) return false;
+  if (it == table.end())
+    return false;
   for (const auto& entry : it->second) {
-    if (matches(entry, site, origin)) return true;
+    if (matches(entry, site, origin))
+      return true;
   }
   return false;
 }
@@ -39,7 +42,8 @@ GrantTables grant_tables(const CommandAccess& access) {
 
 bool command_is_granted(const GrantTables& tables, std::string_view command, const CallSite& site) {
   std::string origin = page_origin(site.page_url);
-  if (any_matches(tables.denied, command, site, origin)) return false;
+  if (any_matches(tables.denied, command, site, origin))
+    return false;
   return any_matches(tables.allowed, command, site, origin);
 }
 

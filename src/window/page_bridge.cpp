@@ -10,7 +10,8 @@ namespace {
 
 // Compares in time that depends only on the lengths, so a page cannot learn the key by timing answers.
 bool same_key(std::string_view given, std::string_view expected) {
-  if (given.size() != expected.size() || expected.empty()) return false;
+  if (given.size() != expected.size() || expected.empty())
+    return false;
   unsigned char difference = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     difference |= static_cast<unsigned char>(given[i] ^ expected[i]);
@@ -28,7 +29,8 @@ void write_to_stderr(std::string_view line) {
 }
 
 std::vector<Header> cors_headers() {
-  return {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Expose-Headers", std::string(kOutcomeHeader)}};
+  return {{"Access-Control-Allow-Origin", "*"},
+          {"Access-Control-Expose-Headers", std::string(kOutcomeHeader)}};
 }
 
 }  // namespace
@@ -38,11 +40,14 @@ std::string refusal_text(std::string_view command) {
 }
 
 Result<std::shared_ptr<const PageBridge>> PageBridge::create(const AppDescriptor& descriptor, BridgeKey key,
-                                                             std::string window_label, std::string webview_label,
+                                                             std::string window_label,
+                                                             std::string webview_label,
                                                              DiagnosticSink diagnostics) {
-  if (key.text.empty()) return make_error("Bridge", "the bridge key is empty");
+  if (key.text.empty())
+    return make_error("Bridge", "the bridge key is empty");
   auto scripts = page_scripts(key.text);
-  if (!scripts) return scripts.error();
+  if (!scripts)
+    return scripts.error();
   std::shared_ptr<PageBridge> bridge(new PageBridge());
   bridge->key_ = std::move(key.text);
   bridge->window_label_ = std::move(window_label);
@@ -76,14 +81,15 @@ std::optional<SchemeResponse> PageBridge::answer_scheme_request(const SchemeRequ
     // A preflight runs no command: it only says which requests the transport may send.
     SchemeResponse preflight{204, "No Content", "text/plain", cors_headers(), {}};
     preflight.headers.push_back({"Access-Control-Allow-Methods", "POST"});
-    preflight.headers.push_back({"Access-Control-Allow-Headers", "Content-Type, " + std::string(kCallbackHeader) +
-                                                                     ", " + std::string(kErrorHeader) + ", " +
-                                                                     std::string(kKeyHeader)});
+    preflight.headers.push_back(
+        {"Access-Control-Allow-Headers", "Content-Type, " + std::string(kCallbackHeader) + ", " +
+                                             std::string(kErrorHeader) + ", " + std::string(kKeyHeader)});
     preflight.headers.push_back({"Content-Type", "text/plain"});
     return preflight;
   }
   auto outcome = answer_call(call_from_scheme_request(request));
-  if (!outcome) return std::nullopt;
+  if (!outcome)
+    return std::nullopt;
   // The verdict travels in the outcome header, so a refusal is an ordinary 200 answer: the page's console
   // shows no failed-resource line for it.
   SchemeResponse response{200, "OK", "application/json", cors_headers(), outcome->value_json};
@@ -94,11 +100,14 @@ std::optional<SchemeResponse> PageBridge::answer_scheme_request(const SchemeRequ
 
 std::optional<CallbackRun> PageBridge::answer_message(std::string_view text, std::string page_url) const {
   auto call = call_from_message(text, std::move(page_url));
-  if (!call) return std::nullopt;
+  if (!call)
+    return std::nullopt;
   auto outcome = answer_call(*call);
-  if (!outcome) return std::nullopt;
+  if (!outcome)
+    return std::nullopt;
   auto id = outcome->ok ? call->callback_id : call->error_id;
-  if (!id) return std::nullopt;  // the page left no callback to run
+  if (!id)
+    return std::nullopt;  // the page left no callback to run
   return CallbackRun{*id, std::move(outcome->value_json)};
 }
 

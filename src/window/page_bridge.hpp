@@ -30,10 +30,10 @@ inline constexpr std::string_view kFetchStoredAnswerCommand = "fetch_stored_answ
 // An answer to a request of one of the private schemes.
 struct SchemeResponse {
   int status = 200;
-  std::string reason;            // "OK", "No Content", "Not Found"
-  std::string content_type;      // also present among `headers`
+  std::string reason;        // "OK", "No Content", "Not Found"
+  std::string content_type;  // also present among `headers`
   std::vector<Header> headers;
-  std::string body;              // raw bytes
+  std::string body;  // raw bytes
 };
 
 // An answer on the message path: call the page function (callback_function_body) with `id` and `answer`.

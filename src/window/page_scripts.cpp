@@ -23,7 +23,8 @@ Result<std::string> substitute_bridge_key(std::string_view script, std::string_v
 
 Result<std::vector<std::string>> page_scripts(std::string_view key) {
   auto transport = substitute_bridge_key(scripts::call_transport, key);
-  if (!transport) return transport.error();
+  if (!transport)
+    return transport.error();
   return std::vector<std::string>{
       std::string(scripts::ipc_global),
       std::string(scripts::bridge_globals),
@@ -37,6 +38,8 @@ Result<std::vector<std::string>> page_scripts(std::string_view key) {
   };
 }
 
-std::string_view run_callback_body() { return scripts::run_callback; }
+std::string_view run_callback_body() {
+  return scripts::run_callback;
+}
 
 }  // namespace vantrel::window

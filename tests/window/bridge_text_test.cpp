@@ -16,7 +16,8 @@ TEST(SubstituteBridgeKey, PutsTheKeyInAsOneStringLiteral) {
   };
   const Case cases[] = {
       {"rx/9Ce7}Ha0b[Qz!m#4T", "\"rx/9Ce7}Ha0b[Qz!m#4T\""},
-      // Characters no Z85 key has, but that would end the literal, the line or the script if they came in raw.
+      // Characters no Z85 key has, but that would end the literal, the line or the script if they came in
+      // raw.
       {"a\"b", "\"a\\\"b\""},
       {"a\\\"; alert(1); \"", "\"a\\\\\\\"; alert(1); \\\"\""},
       {"</script><script>", "\"\\u003c/script\\u003e\\u003cscript\\u003e\""},
@@ -24,7 +25,8 @@ TEST(SubstituteBridgeKey, PutsTheKeyInAsOneStringLiteral) {
       {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\u2028\\u2029\""},
       {"$&$'$`", "\"$\\u0026$'$`\""},
   };
-  const std::string script = std::string("var A = 1;\nvar KEY = ") + std::string(kBridgeKeyPlaceholder) + ";\nvar B;";
+  const std::string script =
+      std::string("var A = 1;\nvar KEY = ") + std::string(kBridgeKeyPlaceholder) + ";\nvar B;";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     auto out = substitute_bridge_key(script, c.key);
@@ -62,7 +64,8 @@ TEST(JsonQuote, EscapesWhatJsonAndScriptsNeed) {
 
 TEST(ParseJsonObject, ReadsStringsAndNumbersAndSkipsTheRest) {
   auto object = parse_json_object(
-      " {\"s\":\"a\\\"b\\\\c\\/\\n\\u00e4\\ud83d\\ude00\",\"n\":4294967295,\"x\":{\"y\":[[],{},[1,{\"z\":null}]]},"
+      " {\"s\":\"a\\\"b\\\\c\\/"
+      "\\n\\u00e4\\ud83d\\ude00\",\"n\":4294967295,\"x\":{\"y\":[[],{},[1,{\"z\":null}]]},"
       "\"t\":true,\"f\":false,\"z\":null,\"e\":-1.5E+3,\"s\":\"last\",\"lone\":\"\\ud800x\"} ");
   ASSERT_TRUE(object.has_value());
   EXPECT_EQ(object->string_member("s"), "last");  // a repeated name keeps its last value
@@ -79,10 +82,28 @@ TEST(ParseJsonObject, ReadsStringsAndNumbersAndSkipsTheRest) {
 
 TEST(ParseJsonObject, RejectsWhatIsNotOneObject) {
   const char* texts[] = {
-      "",         "{",           "}",           "[]",          "\"s\"",        "{} {}",       "{\"a\"}",
-      "{\"a\":}", "{\"a\":1,}",  "{,}",         "{\"a\":[1 2]}", "{\"a\":[1,]}", "{\"a\":{\"b\"}}",
-      "{\"a\":01}", "{\"a\":1.}", "{\"a\":tru}", "{\"a\":\"\x01\"}", "{\"a\":\"\\q\"}", "{\"a\":\"\\u12\"}",
-      "{\"a\":[}", "{\"a\":{]}",  "{a:1}",
+      "",
+      "{",
+      "}",
+      "[]",
+      "\"s\"",
+      "{} {}",
+      "{\"a\"}",
+      "{\"a\":}",
+      "{\"a\":1,}",
+      "{,}",
+      "{\"a\":[1 2]}",
+      "{\"a\":[1,]}",
+      "{\"a\":{\"b\"}}",
+      "{\"a\":01}",
+      "{\"a\":1.}",
+      "{\"a\":tru}",
+      "{\"a\":\"\x01\"}",
+      "{\"a\":\"\\q\"}",
+      "{\"a\":\"\\u12\"}",
+      "{\"a\":[}",
+      "{\"a\":{]}",
+      "{a:1}",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -91,7 +112,8 @@ TEST(ParseJsonObject, RejectsWhatIsNotOneObject) {
 }
 
 TEST(ParseJsonObject, DeepNestingIsSkippedWithoutRecursion) {
-  std::string deep = "{\"payload\":" + std::string(200000, '[') + std::string(200000, ']') + ",\"command\":\"c\"}";
+  std::string deep =
+      "{\"payload\":" + std::string(200000, '[') + std::string(200000, ']') + ",\"command\":\"c\"}";
   auto object = parse_json_object(deep);
   ASSERT_TRUE(object.has_value());
   EXPECT_EQ(object->string_member("command"), "c");

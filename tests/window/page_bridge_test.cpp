@@ -55,8 +55,10 @@ class PageBridgeTest : public ::testing::Test {
     SchemeRequest request;
     request.method = "POST";
     request.url = "ipc://localhost/" + percent_encode(command);
-    request.headers = {{"Content-Type", "application/json"}, {"x-vantrel-callback", "11"},
-                       {"X-VANTREL-ERROR", "22"}, {"X-Vantrel-Key", std::move(key)}};
+    request.headers = {{"Content-Type", "application/json"},
+                       {"x-vantrel-callback", "11"},
+                       {"X-VANTREL-ERROR", "22"},
+                       {"X-Vantrel-Key", std::move(key)}};
     request.body = "{\"some\":\"payload\"}";
     request.page_url = kPage;
     return request;
@@ -64,7 +66,8 @@ class PageBridgeTest : public ::testing::Test {
 
   static std::string message_call(std::string_view command, std::string_view key = kKey) {
     return "{\"command\":" + json_quote(command) +
-           ",\"callbackId\":11,\"errorId\":4294967295,\"payload\":{\"deep\":[[[{\"a\":[1,2.5e3,null,true]}]]]},"
+           ",\"callbackId\":11,\"errorId\":4294967295,\"payload\":{\"deep\":[[[{\"a\":[1,2.5e3,null,true]}]]]"
+           "},"
            "\"options\":{\"firstPathBlocked\":true},\"key\":" +
            json_quote(key) + "}";
   }
@@ -75,13 +78,13 @@ class PageBridgeTest : public ::testing::Test {
 
 const std::vector<std::string>& commands() {
   static const std::vector<std::string> list = {
-      "app_name",                                        // a real command of the catalogue
-      "",                                                // empty
-      std::string(5000, 'x'),                            // very long
+      "app_name",              // a real command of the catalogue
+      "",                      // empty
+      std::string(5000, 'x'),  // very long
       "n\xC3\xA4me \xE2\x80\x94 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x98\x80",  // non-ASCII
-      "odd name/?#%&+=\"'<>\\",                         // characters with meaning in URLs, JSON and HTML
-      "line\nbreak\ttab",                                // control characters
-      "Command x not allowed by ACL",                    // looks like an answer
+      "odd name/?#%&+=\"'<>\\",        // characters with meaning in URLs, JSON and HTML
+      "line\nbreak\ttab",              // control characters
+      "Command x not allowed by ACL",  // looks like an answer
       "print",
       "start_dragging",
       "toggle_maximize",
@@ -125,12 +128,12 @@ TEST_F(PageBridgeTest, EveryCommandIsRefusedOnTheMessagePathThroughTheErrorCallb
 
 TEST_F(PageBridgeTest, AWrongKeyIsNeverAnsweredAndWritesOneLineWithNeitherKey) {
   const std::string wrong_keys[] = {
-      "",                                // no key at all
-      "rx/9Ce7}Ha0b[Qz!m#4U",            // one character off
-      "rx/9Ce7}Ha0b[Qz!m#4",             // a prefix
-      std::string(kKey) + "x",           // the key and more
-      "RX/9CE7}HA0B[QZ!M#4T",            // another letter case
-      "\"rx/9Ce7}Ha0b[Qz!m#4T\"",        // the key as JSON text
+      "",                          // no key at all
+      "rx/9Ce7}Ha0b[Qz!m#4U",      // one character off
+      "rx/9Ce7}Ha0b[Qz!m#4",       // a prefix
+      std::string(kKey) + "x",     // the key and more
+      "RX/9CE7}HA0B[QZ!M#4T",      // another letter case
+      "\"rx/9Ce7}Ha0b[Qz!m#4T\"",  // the key as JSON text
   };
   auto bridge = make_bridge();
   for (const auto& key : wrong_keys) {
@@ -185,8 +188,10 @@ TEST_F(PageBridgeTest, TheGrantTablesDecide) {
   const Case cases[] = {
       {"no entry", {}, {}, true},
       {"granted everywhere", {{"*", "*", "*"}}, {}, false},
-      {"granted to this window, web view and origin", {{"main", "main", "https://dashboard.meridianwork.example"}},
-       {}, false},
+      {"granted to this window, web view and origin",
+       {{"main", "main", "https://dashboard.meridianwork.example"}},
+       {},
+       false},
       {"granted to another window", {{"other", "*", "*"}}, {}, true},
       {"granted to another web view", {{"*", "other", "*"}}, {}, true},
       {"granted to another origin", {{"*", "*", "https://evil.example"}}, {}, true},
@@ -196,8 +201,10 @@ TEST_F(PageBridgeTest, TheGrantTablesDecide) {
     SCOPED_TRACE(c.what);
     descriptor_.access.allowed_commands.clear();
     descriptor_.access.denied_commands.clear();
-    if (!c.allowed.empty()) descriptor_.access.allowed_commands["app_name"] = c.allowed;
-    if (!c.denied.empty()) descriptor_.access.denied_commands["app_name"] = c.denied;
+    if (!c.allowed.empty())
+      descriptor_.access.allowed_commands["app_name"] = c.allowed;
+    if (!c.denied.empty())
+      descriptor_.access.denied_commands["app_name"] = c.denied;
     auto bridge = make_bridge();
     auto answer = bridge->answer_scheme_request(scheme_call("app_name"));
     ASSERT_TRUE(answer.has_value());
@@ -214,8 +221,15 @@ TEST_F(PageBridgeTest, TheDescriptorGrantsNothing) {
 
 TEST_F(PageBridgeTest, MessagesThatAreNotCallsGetNoAnswerAndNoLine) {
   const char* texts[] = {
-      "", "not json", "[]", "{}", "{\"command\":5,\"key\":\"x\"}", "{\"command\":\"a\"", "{\"command\":\"a\"} x",
-      "{\"command\":\"a\",\"payload\":[1,],\"key\":\"k\"}", "{\"command\":\"\\x\"}",
+      "",
+      "not json",
+      "[]",
+      "{}",
+      "{\"command\":5,\"key\":\"x\"}",
+      "{\"command\":\"a\"",
+      "{\"command\":\"a\"} x",
+      "{\"command\":\"a\",\"payload\":[1,],\"key\":\"k\"}",
+      "{\"command\":\"\\x\"}",
   };
   auto bridge = make_bridge();
   for (const char* text : texts) {
@@ -224,7 +238,8 @@ TEST_F(PageBridgeTest, MessagesThatAreNotCallsGetNoAnswerAndNoLine) {
   }
   EXPECT_TRUE(lines_.empty());
   // A call whose error callback id is missing or not a 32-bit number cannot be answered.
-  for (const char* id : {"", ",\"errorId\":-1", ",\"errorId\":4294967296", ",\"errorId\":1.5", ",\"errorId\":\"3\""}) {
+  for (const char* id :
+       {"", ",\"errorId\":-1", ",\"errorId\":4294967296", ",\"errorId\":1.5", ",\"errorId\":\"3\""}) {
     SCOPED_TRACE(id);
     std::string text = "{\"command\":\"app_name\",\"key\":" + json_quote(kKey) + id + "}";
     EXPECT_FALSE(bridge->answer_message(text, kPage).has_value());
@@ -246,8 +261,9 @@ TEST_F(PageBridgeTest, APreflightIsAnsweredWithoutRunningACall) {
 
 TEST_F(PageBridgeTest, TheAssetSchemeFindsNothingForAnyPath) {
   auto bridge = make_bridge();
-  for (const char* url : {"vantrel-asset://localhost/", "vantrel-asset://localhost", "vantrel-asset://localhost/index.html",
-                          "vantrel-asset://localhost/app.js", "vantrel-asset://localhost/a/b%20c.css?x#y", ""}) {
+  for (const char* url :
+       {"vantrel-asset://localhost/", "vantrel-asset://localhost", "vantrel-asset://localhost/index.html",
+        "vantrel-asset://localhost/app.js", "vantrel-asset://localhost/a/b%20c.css?x#y", ""}) {
     SCOPED_TRACE(url);
     auto answer = bridge->answer_asset_request(url);
     EXPECT_EQ(answer.status, 404);

@@ -17,11 +17,14 @@ constexpr char kSchemesRegisteredKey[] = "vantrel-bridge-schemes";
 // A body larger than this is not read: no command takes one, and every call is answered the same way.
 constexpr gsize kMaxBodyBytes = 64 * 1024 * 1024;
 
-void delete_bridge(gpointer data) { delete static_cast<std::shared_ptr<const PageBridge>*>(data); }
+void delete_bridge(gpointer data) {
+  delete static_cast<std::shared_ptr<const PageBridge>*>(data);
+}
 
 // The bridge that the web view keeps for its whole life (attach_page_bridge), or null.
 const PageBridge* bridge_of(WebKitWebView* view) {
-  if (!view) return nullptr;
+  if (!view)
+    return nullptr;
   auto* held = static_cast<std::shared_ptr<const PageBridge>*>(g_object_get_data(G_OBJECT(view), kBridgeKey));
   return held ? held->get() : nullptr;
 }
@@ -34,11 +37,13 @@ std::string page_url_of(WebKitWebView* view) {
 std::string read_body(WebKitURISchemeRequest* request) {
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   std::string body;
-  if (!stream) return body;
+  if (!stream)
+    return body;
   char chunk[16384];
   for (;;) {
     gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
-    if (n <= 0 || body.size() + static_cast<gsize>(n) > kMaxBodyBytes) break;
+    if (n <= 0 || body.size() + static_cast<gsize>(n) > kMaxBodyBytes)
+      break;
     body.append(chunk, static_cast<std::size_t>(n));
   }
   return body;
@@ -55,7 +60,8 @@ window::SchemeRequest scheme_request(WebKitURISchemeRequest* request, WebKitWebV
     soup_message_headers_iter_init(&iter, headers);
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iter, &name, &value)) out.headers.push_back({name, value});
+    while (soup_message_headers_iter_next(&iter, &name, &value))
+      out.headers.push_back({name, value});
   }
   out.body = read_body(request);
   out.page_url = page_url_of(view);
@@ -68,7 +74,8 @@ void finish(WebKitURISchemeRequest* request, const window::SchemeResponse& answe
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(answer.body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), answer.reason.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
+                                        answer.reason.c_str());
   webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   // The engine shows the page only the headers of this map, so Content-Type is in it as well.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -94,7 +101,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
   }
   auto answer = bridge->answer_scheme_request(scheme_request(request, view));
   // No answer is the answer to a call with a wrong key: the request is left unfinished.
-  if (answer) finish(request, *answer);
+  if (answer)
+    finish(request, *answer);
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
@@ -110,19 +118,24 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
 void on_callback_ran(GObject* view, GAsyncResult* result, gpointer) {
   // The page may have gone in the meantime; there is nothing to do about a callback that did not run.
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
-  if (error) g_error_free(error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value)
+    g_object_unref(value);
+  if (error)
+    g_error_free(error);
 }
 
 void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* view = WEBKIT_WEB_VIEW(data);
   const PageBridge* bridge = bridge_of(view);
-  if (!bridge || !jsc_value_is_string(value)) return;
+  if (!bridge || !jsc_value_is_string(value))
+    return;
   char* text = jsc_value_to_string(value);
   auto run = bridge->answer_message(text ? text : "", page_url_of(view));
   g_free(text);
-  if (!run) return;
+  if (!run)
+    return;
   // The answer travels as arguments of a fixed function body: no script text is made from it.
   GVariantDict arguments;
   g_variant_dict_init(&arguments, nullptr);
@@ -138,7 +151,8 @@ void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
 
 void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* content,
                          const WebViewSettings& settings) {
-  if (!settings.bridge) return;
+  if (!settings.bridge)
+    return;
   // Schemes belong to the context, which outlives web views: register them once. Their handlers find
   // the bridge through the web view that sent the request.
   if (!g_object_get_data(G_OBJECT(context), kSchemesRegisteredKey)) {
@@ -165,7 +179,8 @@ void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* co
 }
 
 void attach_page_bridge(WebKitWebView* view, const WebViewSettings& settings) {
-  if (!settings.bridge) return;
+  if (!settings.bridge)
+    return;
   g_object_set_data_full(G_OBJECT(view), kBridgeKey, new std::shared_ptr<const PageBridge>(settings.bridge),
                          delete_bridge);
   std::string signal = "script-message-received::" + std::string(window::kMessageHandlerName);
