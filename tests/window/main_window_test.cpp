@@ -1,0 +1,66 @@
+// What create_main_window hands the web view besides the bridge: the camera/microphone host test, the
+// crash-reload pacing, and no simulated devices in the product build.
+#include <gtest/gtest.h>
+
+#include "app/application.hpp"
+#include "recording_platform.hpp"
+#include "window/main_window.hpp"
+
+namespace vantrel {
+namespace {
+
+class MainWindowWebView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::reset_recording_platform();
+    auto built = Application::build(build_app_descriptor(EmbeddedAssets{}).value(),
+                                    Application::Options{BridgeKey{"k"}, nullptr, {}});
+    ASSERT_TRUE(built.ok());
+    app = std::move(built).value();
+    ASSERT_TRUE(create_main_window(*app).ok());
+    ASSERT_EQ(testing::recording_platform().web_views.size(), 1u);
+  }
+
+  const platform::WebViewSettings& web() { return testing::recording_platform().web_views[0]; }
+
+  std::unique_ptr<Application> app;
+};
+
+TEST_F(MainWindowWebView, CameraAndMicrophoneOnlyForTheOrganisationsHosts) {
+  // The unit-test build's AllowedDomain is "meridianwork.example".
+  struct Row {
+    const char* origin;
+    bool granted;
+  };
+  const Row rows[] = {
+      {"https://dashboard.meridianwork.example/", true},
+      {"https://meridianwork.example/", true},
+      {"https://a.b.meridianwork.example:8443/page?x#y", true},
+      {"https://DASHBOARD.MeridianWork.example/", true},  // hosts compare in their parsed, lower-case form
+      {"https://outside.example/", false},
+      {"https://meridianwork.example.outside.example/", false},
+      {"https://notmeridianwork.example/", false},
+      {"https://meridianwork.example@outside.example/", false},
+      {"file:///home/user/meridianwork.example", false},
+      {"about:blank", false},
+      {"not a url", false},
+      {"", false},
+  };
+  ASSERT_TRUE(web().allow_media_capture);
+  for (const auto& row : rows)
+    EXPECT_EQ(web().allow_media_capture(row.origin), row.granted) << row.origin;
+}
+
+TEST_F(MainWindowWebView, ReloadAfterACrashAtOnceThenSpacedOut) {
+  ASSERT_TRUE(web().reload_delay_after_crash);
+  EXPECT_EQ(web().reload_delay_after_crash(), std::chrono::milliseconds(0));
+  EXPECT_EQ(web().reload_delay_after_crash(), std::chrono::seconds(1));
+  EXPECT_EQ(web().reload_delay_after_crash(), std::chrono::seconds(2));
+}
+
+TEST_F(MainWindowWebView, ProductBuildUsesRealCaptureDevices) {
+  EXPECT_FALSE(web().mock_capture_devices);
+}
+
+}  // namespace
+}  // namespace vantrel
