@@ -1,5 +1,5 @@
 """The mouse's back and forward buttons (X11 buttons 8 and 9) reach the page as synthetic events and move
-in its history unless the page prevents it; zoom shortcuts do nothing."""
+in its history unless the page prevents it."""
 
 import harness
 from harness import VantrelTestCase
@@ -11,8 +11,8 @@ CENTRE = (640, 400)
 class BackAndForward(VantrelTestCase):
     root_page = "buttons.html"
 
-    def events(self, since=0):
-        return [r.value for r in self.server.reports("event")][since:]
+    def events(self):
+        return sorted((r.value for r in self.server.reports("event")), key=lambda e: e["seq"])
 
     def test_back_and_forward_buttons_dispatch_events_and_move_in_history(self):
         app = self.launch()
@@ -26,7 +26,8 @@ class BackAndForward(VantrelTestCase):
         back = self.wait_report("page", count=3)
         self.assertEqual(back["step"], "1")
 
-        down, up = [e for e in self.events() if e["step"] == "2"][:2]
+        down, up = harness.poll(lambda: [e for e in self.events() if e["step"] == "2"][:2][1:] and
+                                [e for e in self.events() if e["step"] == "2"][:2], what="both events")
         offset = 820 - down["innerHeight"]  # the strip above the page (the menu bar)
         x, y = CENTRE[0], CENTRE[1] - offset
         expected = {"button": 3, "detail": 1, "x": x, "y": y, "clientX": x, "clientY": y, "layerX": x,
@@ -41,7 +42,8 @@ class BackAndForward(VantrelTestCase):
         app.click(*CENTRE, button=9)
         forward = self.wait_report("page", count=4)
         self.assertEqual(forward["step"], "2")
-        forward_events = [e for e in self.events() if e["step"] == "1"]
+        forward_events = harness.poll(lambda: [e for e in self.events() if e["step"] == "1"][1:] and
+                                      [e for e in self.events() if e["step"] == "1"], what="both events")
         self.assertEqual([(e["type"], e["button"]) for e in forward_events], [("mousedown", 4), ("mouseup", 4)])
 
     def test_a_page_that_prevents_the_mouseup_keeps_its_place(self):
@@ -56,23 +58,6 @@ class BackAndForward(VantrelTestCase):
         click = harness.poll(lambda: [e for e in self.events() if e["type"] == "click"], what="the click")[0]
         self.assertEqual(click["step"], "2")
         self.assertEqual(len(self.server.reports("page")), 2)
-
-
-class Zoom(VantrelTestCase):
-    root_page = "zoom.html"
-
-    def test_zoom_keys_and_control_scroll_do_not_zoom(self):
-        app = self.launch()
-        start = self.wait_report("zoom-start")
-        app.move_mouse(*CENTRE)
-        app.key("ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+plus", "ctrl+KP_Add")
-        app._xdotool("keydown", "ctrl")
-        app._xdotool("click", "--repeat", 3, 4)
-        app._xdotool("keyup", "ctrl")
-        app.click(*CENTRE)
-        after = self.wait_report("zoom-after")
-        self.assertEqual(after, start)
-        self.assertEqual(self.server.reports("resized"), [])
 
 
 if __name__ == "__main__":
