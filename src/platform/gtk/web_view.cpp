@@ -63,6 +63,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   gtk::attach_crash_reload(view, settings);
   gtk::attach_extra_mouse_buttons(view);
   gtk::attach_drop_guard(view);
+  gtk::attach_zoom_guard(view);
 
   gtk_window_set_child(window, widget);
   webkit_web_view_load_uri(view, settings.start_url.c_str());

@@ -12,6 +12,8 @@ namespace vantrel::platform::gtk {
 // engine; every drag over the web view is claimed and nothing is dropped into the page.
 void attach_extra_mouse_buttons(WebKitWebView* view);
 void attach_drop_guard(WebKitWebView* view);
+// Touchpad and touch-screen pinches are claimed before the engine's zoom gesture: no magnification.
+void attach_zoom_guard(WebKitWebView* view);
 
 // web_view_requests.cpp: permission requests (camera and microphone by the core's host test, nothing
 // else), the page's script dialogs (none shown), file inputs (the system's chooser), the context menu.

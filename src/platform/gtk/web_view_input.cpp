@@ -1,4 +1,5 @@
-// Input the engine must not have: the mouse's back and forward buttons, and drags over the web view.
+// Input the engine must not have: the mouse's back and forward buttons, drags over the web view, and
+// pinches (the engine would magnify the page; it installs no zoom keys or Ctrl+scroll zoom of its own).
 #include <cmath>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -153,7 +154,21 @@ gboolean on_drop(GtkDropTargetAsync*, GdkDrop* drop, double, double, gpointer) {
   return TRUE;
 }
 
+// ---- pinch ----
+
+void on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer) {
+  // Claimed before the engine's own zoom gesture sees it: the page is never magnified.
+  gtk_gesture_set_sequence_state(gesture, sequence, GTK_EVENT_SEQUENCE_CLAIMED);
+}
+
 }  // namespace
+
+void attach_zoom_guard(WebKitWebView* view) {
+  GtkGesture* pinch = gtk_gesture_zoom_new();
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(pinch), GTK_PHASE_CAPTURE);
+  g_signal_connect(pinch, "begin", G_CALLBACK(on_pinch_begin), nullptr);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(pinch));
+}
 
 void attach_extra_mouse_buttons(WebKitWebView* view) {
   // Capture phase: the controller sees the press before the engine's own handlers and can keep it.
