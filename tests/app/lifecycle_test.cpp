@@ -78,7 +78,7 @@ TEST_F(Lifecycle, StartUpOrderAndReadyOnceAfterTheHook) {
   recording_platform().script.push_back([&](platform::LoopHandler&) { had_window = app->has_window("main"); });
   app->run_loop();
   EXPECT_THAT(recording_platform().calls,
-              ElementsAre("create_event_loop", "run_event_loop", "set_regular_activation_policy",
+              ElementsAre("create_event_loop", "install_menu_bar", "run_event_loop", "set_regular_activation_policy",
                           "order_front_visible_windows", "activate_ignoring_other_apps", "setup hook",
                           "create_window main", "create_web_view main https://dashboard.meridianwork.example/",
                           "run_event_loop returned"));
@@ -226,7 +226,7 @@ TEST_F(Lifecycle, MainWindowErrorTexts) {
   EXPECT_EQ(r.error().text(), "runtime error: failed to create webview: scheme ipc is already registered");
   // The window already on screen is closed again, and it never enters the registry.
   EXPECT_THAT(recording_platform().calls,
-              ElementsAre("create_event_loop", "create_window main",
+              ElementsAre("create_event_loop", "install_menu_bar", "create_window main",
                           "create_web_view main https://dashboard.meridianwork.example/", "close_window main"));
   EXPECT_FALSE(app->has_window("main"));
   EXPECT_TRUE(log.empty());  // no exit request for a window that was never registered

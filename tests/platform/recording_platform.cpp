@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "platform/about_panel.hpp"
+#include "platform/menu_bar.hpp"
+
 namespace vantrel {
 namespace testing {
 
@@ -10,7 +13,8 @@ RecordingPlatform* g_platform = nullptr;
 }
 
 RecordingPlatform& recording_platform() {
-  if (!g_platform) g_platform = new RecordingPlatform();
+  if (!g_platform)
+    g_platform = new RecordingPlatform();
   return *g_platform;
 }
 
@@ -34,7 +38,8 @@ using testing::recording_platform;
 Result<void> create_event_loop(LoopHandler& handler) {
   auto& p = recording_platform();
   p.calls.push_back("create_event_loop");
-  if (p.fail_create_event_loop) return make_error("Runtime", "no event loop");
+  if (p.fail_create_event_loop)
+    return make_error("Runtime", "no event loop");
   p.handler = &handler;
   return {};
 }
@@ -46,7 +51,8 @@ void run_event_loop() {
   p.wake_pending = true;
   p.pump();
   for (auto& step : p.script) {
-    if (p.stopped) break;
+    if (p.stopped)
+      break;
     step(*p.handler);
     p.pump();
   }
@@ -59,11 +65,19 @@ void stop_event_loop() {
   p.stopped = true;
 }
 
-void wake_event_loop() { recording_platform().wake_pending = true; }
+void wake_event_loop() {
+  recording_platform().wake_pending = true;
+}
 
-void set_regular_activation_policy() { recording_platform().calls.push_back("set_regular_activation_policy"); }
-void order_front_visible_windows() { recording_platform().calls.push_back("order_front_visible_windows"); }
-void activate_ignoring_other_apps() { recording_platform().calls.push_back("activate_ignoring_other_apps"); }
+void set_regular_activation_policy() {
+  recording_platform().calls.push_back("set_regular_activation_policy");
+}
+void order_front_visible_windows() {
+  recording_platform().calls.push_back("order_front_visible_windows");
+}
+void activate_ignoring_other_apps() {
+  recording_platform().calls.push_back("activate_ignoring_other_apps");
+}
 
 void terminate_application() {
   auto& p = recording_platform();
@@ -72,10 +86,30 @@ void terminate_application() {
   std::exit(0);
 }
 
+std::optional<std::string> running_application_name() {
+  return recording_platform().application_name;
+}
+
+Result<void> install_menu_bar(const menu::ApplicationMenu& bar) {
+  auto& p = recording_platform();
+  p.calls.push_back("install_menu_bar");
+  if (p.menu_bar_error)
+    return make_error("Menu", *p.menu_bar_error);
+  p.installed_menu = bar;
+  return {};
+}
+
+void show_about_panel(const menu::AboutPanelInfo& info) {
+  auto& p = recording_platform();
+  p.calls.push_back("show_about_panel");
+  p.about_panels_shown.push_back(info);
+}
+
 Result<WindowId> create_window(const WindowSettings& settings) {
   auto& p = recording_platform();
   p.calls.push_back("create_window " + settings.label);
-  if (p.fail_create_window) return make_error("Runtime", "failed to create window");
+  if (p.fail_create_window)
+    return make_error("Runtime", "failed to create window");
   p.open_windows.push_back(settings.label);
   return static_cast<WindowId>(p.open_windows.size());
 }
@@ -90,7 +124,8 @@ void close_window(WindowId id) {
 Result<void> create_web_view(WindowId, const WebViewSettings& settings) {
   auto& p = recording_platform();
   p.calls.push_back("create_web_view " + settings.label + " " + settings.start_url);
-  if (p.web_view_error) return make_error("Runtime", *p.web_view_error);
+  if (p.web_view_error)
+    return make_error("Runtime", *p.web_view_error);
   p.web_views.push_back(settings);
   return {};
 }
