@@ -14,4 +14,4 @@ ctest --preset default -j "$jobs" --timeout 600
 echo "== clang build with sanitizers: unit tests and fuzzing"
 cmake --preset clang-sanitize
 cmake --build --preset clang-sanitize -j "$jobs"
-ctest --preset clang-sanitize -j "$jobs" -L 'unit|fuzz' --timeout 600
+ctest --preset clang-sanitize -j "$jobs" -L 'unit|fuzz|check' -E format_check --timeout 900

@@ -9,8 +9,8 @@ namespace vantrel {
 namespace {
 
 // The shell's built-in command modules, registered in this order; the page bridge's channel module last.
-const char* const kCommandModules[] = {"path", "event", "window", "webview", "app", "resources", "image", "menu",
-                                       "channel"};
+const char* const kCommandModules[] = {"path",      "event", "window", "webview", "app",
+                                       "resources", "image", "menu",   "channel"};
 
 }  // namespace
 
@@ -28,17 +28,21 @@ Result<std::unique_ptr<Application>> Application::build(AppDescriptor descriptor
   // 1. No menu of the program's own and the standard bar enabled: the standard bar is the choice.
   // 2. The manager is this object, made from the descriptor above.
   // 3. The event loop, on the main thread.
-  if (auto r = platform::create_event_loop(*app); !r) return r.error();
+  if (auto r = platform::create_event_loop(*app); !r)
+    return r.error();
   // 4. The menu-event forwarder is post_menu_event(): it only queues and wakes the loop.
   // 5. Record the main thread.
   app->main_thread_ = std::this_thread::get_id();
   // 6. The menu bar, built and installed before the loop runs.
   auto menu = menu::build_application_menu(*app);
-  if (!menu) return menu.error();
-  if (auto r = menu::install_application_menu(*menu); !r) return r.error();
+  if (!menu)
+    return menu.error();
+  if (auto r = menu::install_application_menu(*menu); !r)
+    return r.error();
   app->menu_ = std::move(menu).value();
   // 7. The built-in command modules. Nothing is granted, so all of their commands are refused to pages.
-  for (const char* module : kCommandModules) app->command_modules_.emplace_back(module);
+  for (const char* module : kCommandModules)
+    app->command_modules_.emplace_back(module);
   return app;
 }
 
@@ -56,39 +60,48 @@ int Application::run_loop() {
     inbox_closed_ = true;
   }
   loop_over_ = true;
-  if (fatal_in_pass_) return kFatalExitStatus;
+  if (fatal_in_pass_)
+    return kFatalExitStatus;
   deliver_exit();
   windows_.clear();
   callback_ = nullptr;
   return control_.exit_code().value_or(0);
 }
 
-void Application::run() { std::exit(run_loop()); }
+void Application::run() {
+  std::exit(run_loop());
+}
 
-void Application::register_window(const std::string& label, platform::WindowId id) { windows_[label] = id; }
+void Application::register_window(const std::string& label, platform::WindowId id) {
+  windows_[label] = id;
+}
 
 void Application::post_menu_event(std::string item_id) {
   {
     std::lock_guard<std::mutex> lock(inbox_mutex_);
-    if (inbox_closed_) return;
+    if (inbox_closed_)
+      return;
     inbox_.push_back(std::move(item_id));
   }
   platform::wake_event_loop();
 }
 
 void Application::deliver(const AppEvent& event) {
-  if (!callback_) return;
+  if (!callback_)
+    return;
   if (auto r = callback_(event); !r) {
     // Inside a notification of the windowing system the failure cannot be passed on; during an ordinary
     // pass it stops the loop and the process ends with status 101, without an exit event.
-    if (!in_pass_) fatal_abort(r.error().debug());
+    if (!in_pass_)
+      fatal_abort(r.error().debug());
     write_fatal_report(r.error().debug());
     fatal_in_pass_ = true;
   }
 }
 
 void Application::deliver_exit() {
-  if (exit_delivered_) return;
+  if (exit_delivered_)
+    return;
   exit_delivered_ = true;
   // The command modules hold nothing to release; the event callback sees the exit last.
   deliver(event::Exit{});
@@ -124,30 +137,37 @@ void Application::will_terminate() {
 void Application::handle_queued(const AppEvent& event) {
   control_.before_event();
   deliver(event);
-  if (fatal_in_pass_) return;
-  if (const auto* w = std::get_if<event::Window>(&event); w && w->kind == event::WindowEventKind::CloseRequested) {
+  if (fatal_in_pass_)
+    return;
+  if (const auto* w = std::get_if<event::Window>(&event);
+      w && w->kind == event::WindowEventKind::CloseRequested) {
     // Nobody can refuse a close request (no page can listen for it), so the window goes.
-    if (auto it = windows_.find(w->label); it != windows_.end()) platform::close_window(it->second);
+    if (auto it = windows_.find(w->label); it != windows_.end())
+      platform::close_window(it->second);
   }
 }
 
 void Application::loop_pass() {
-  if (loop_over_) return;
+  if (loop_over_)
+    return;
   std::vector<std::string> menu_events;
   {
     std::lock_guard<std::mutex> lock(inbox_mutex_);
     menu_events.swap(inbox_);
   }
-  for (auto& id : menu_events) pending_.emplace_back(event::Menu{std::move(id)});
+  for (auto& id : menu_events)
+    pending_.emplace_back(event::Menu{std::move(id)});
   in_pass_ = true;
   while (!pending_.empty() && !fatal_in_pass_) {
     AppEvent next = std::move(pending_.front());
     pending_.pop_front();
     handle_queued(next);
   }
-  if (!fatal_in_pass_) deliver(event::MainEventsCleared{});
+  if (!fatal_in_pass_)
+    deliver(event::MainEventsCleared{});
   in_pass_ = false;
-  if (control_.exiting() || fatal_in_pass_) platform::stop_event_loop();
+  if (control_.exiting() || fatal_in_pass_)
+    platform::stop_event_loop();
 }
 
 bool Application::reopen(bool has_visible_windows) {
@@ -158,7 +178,8 @@ bool Application::reopen(bool has_visible_windows) {
 void Application::open_urls(const std::vector<std::string>& urls) {
   event::UrlsOpened opened;
   for (const auto& text : urls) {
-    if (auto parsed = url::parse(text)) opened.urls.push_back(std::move(*parsed));
+    if (auto parsed = url::parse(text))
+      opened.urls.push_back(std::move(*parsed));
   }
   deliver(opened);
 }
@@ -172,10 +193,12 @@ bool Application::will_continue_user_activity(std::string_view activity_type) {
 }
 
 bool Application::continue_user_activity(std::string_view activity_type,
-                                          const std::optional<std::string>& web_page_url) {
-  if (activity_type != kBrowsingWebActivity || !web_page_url) return false;
+                                         const std::optional<std::string>& web_page_url) {
+  if (activity_type != kBrowsingWebActivity || !web_page_url)
+    return false;
   auto parsed = url::parse(*web_page_url);
-  if (!parsed) return false;
+  if (!parsed)
+    return false;
   deliver(event::UrlsOpened{{std::move(*parsed)}});
   return true;
 }
@@ -187,14 +210,17 @@ void Application::window_close_requested(std::string_view label) {
 
 void Application::window_destroyed(std::string_view label) {
   auto it = windows_.find(std::string(label));
-  if (it == windows_.end()) return;
+  if (it == windows_.end())
+    return;
   windows_.erase(it);
   deliver(event::Window{std::string(label), event::WindowEventKind::Destroyed});
-  if (!windows_.empty()) return;
+  if (!windows_.empty())
+    return;
   auto reply = std::make_shared<event::ExitReply>();
   deliver(event::ExitRequested{std::nullopt, reply});
   // A reply channel that nobody answered counts as consent.
-  if (!reply->refused()) control_.exit_with(0);
+  if (!reply->refused())
+    control_.exit_with(0);
   platform::wake_event_loop();
 }
 

@@ -18,12 +18,10 @@ Result<AppDescriptor> build_app_descriptor(EmbeddedAssets assets) {
   s.bundle_icons = {"icons/icon.icns", "icons/icon.png"};
 
   auto version = parse_semantic_version("0.1.0");
-  if (!version) return make_error("Descriptor", "the package version \"0.1.0\" is not a semantic version");
+  if (!version)
+    return make_error("Descriptor", "the package version \"0.1.0\" is not a semantic version");
   d.package = PackageInfo{
-      "Vantrel",
-      std::move(*version),
-      "",
-      "Vantrel \xE2\x80\x94 your dashboard, on your desktop",
+      "Vantrel",         std::move(*version), "", "Vantrel \xE2\x80\x94 your dashboard, on your desktop",
       "vantrel-desktop",
   };
 

@@ -74,7 +74,7 @@ struct Manifest {
   std::optional<PermissionSet> default_set;
   std::map<std::string, Permission> permissions;
   std::map<std::string, PermissionSet> other_sets;  // always empty
-  std::vector<std::string> commands;               // in declaration order
+  std::vector<std::string> commands;                // in declaration order
 };
 
 struct GrantEntry {

@@ -11,7 +11,8 @@ namespace {
 
 std::string current_thread_name() {
   char name[64] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') return "<unnamed>";
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0')
+    return "<unnamed>";
   return name;
 }
 
@@ -23,22 +24,21 @@ std::string_view project_relative(std::string_view file) {
 
 }  // namespace
 
-void write_fatal_report(std::string_view message, std::source_location where) {
+void write_fatal_report(std::string_view message, CodeLocation where) {
   std::string report = "vantrel: fatal error in thread '" + current_thread_name() + "' at " +
-                       std::string(project_relative(where.file_name())) + ":" + std::to_string(where.line()) +
-                       ":" + std::to_string(where.column()) + ":\n";
+                       std::string(project_relative(where.file)) + ":" + std::to_string(where.line) + ":\n";
   report += message;
   report += "\nnote: Vantrel cannot continue; the lines above say why.\n";
   std::fputs(report.c_str(), stderr);
   std::fflush(stderr);
 }
 
-void fatal_exit(std::string_view message, std::source_location where) {
+void fatal_exit(std::string_view message, CodeLocation where) {
   write_fatal_report(message, where);
   std::exit(kFatalExitStatus);
 }
 
-void fatal_abort(std::string_view message, std::source_location where) {
+void fatal_abort(std::string_view message, CodeLocation where) {
   write_fatal_report(message, where);
   std::fputs("vantrel: aborting: the failure happened inside a system notification and cannot be passed on\n",
              stderr);

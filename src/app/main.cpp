@@ -3,5 +3,6 @@
 #include "window/main_window.hpp"
 
 int main(int argc, char** argv) {
-  vantrel::start_application(argc, argv, [](vantrel::Application& app) { return vantrel::create_main_window(app); });
+  vantrel::start_application(argc, argv,
+                             [](vantrel::Application& app) { return vantrel::create_main_window(app); });
 }

@@ -6,7 +6,8 @@ std::string Error::debug() const {
   std::string out = kind.empty() ? std::string("Error") : kind;
   out += "(\"";
   for (char c : message) {
-    if (c == '"' || c == '\\') out += '\\';
+    if (c == '"' || c == '\\')
+      out += '\\';
     out += c;
   }
   out += "\")";

@@ -20,7 +20,9 @@ struct Error {
   std::string debug() const;
 };
 
-inline Error make_error(std::string kind, std::string message) { return Error{std::move(kind), std::move(message)}; }
+inline Error make_error(std::string kind, std::string message) {
+  return Error{std::move(kind), std::move(message)};
+}
 
 template <class T>
 class [[nodiscard]] Result {

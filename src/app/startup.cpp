@@ -27,7 +27,8 @@ void* descriptor_thread_main(void* arg) {
 
 AppBuilder::AppBuilder() {
   auto key = make_bridge_key();
-  if (!key) fatal_exit(key.error().text());
+  if (!key)
+    fatal_exit(key.error().text());
   options_.bridge_key = std::move(key).value();
   // The default hook does nothing and succeeds.
   options_.setup = [](Application&) -> Result<void> { return {}; };
@@ -49,7 +50,8 @@ Result<std::unique_ptr<Application>> AppBuilder::build(AppDescriptor descriptor)
 
 void AppBuilder::run(AppDescriptor descriptor) {
   auto app = build(std::move(descriptor));
-  if (!app) fatal_exit("error while running Vantrel: " + app.error().debug());
+  if (!app)
+    fatal_exit("error while running Vantrel: " + app.error().debug());
   app.value()->run();
 }
 
@@ -61,7 +63,8 @@ AppDescriptor build_descriptor_on_thread() {
   pthread_t thread;
   int err = pthread_create(&thread, &attr, &descriptor_thread_main, &job);
   pthread_attr_destroy(&attr);
-  if (err != 0) fatal_exit(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err));
+  if (err != 0)
+    fatal_exit(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err));
   pthread_join(thread, nullptr);
   if (!job.result || !*job.result) {
     // The thread's own report first, then what it means for start-up.

@@ -1,8 +1,8 @@
 // Process start-up: everything between main() and the event loop.
 #pragma once
 
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "app/application.hpp"
 #include "app/descriptor.hpp"

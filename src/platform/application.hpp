@@ -27,7 +27,8 @@ class LoopHandler {
   // Addresses handed to the application by the system, as absolute texts.
   virtual void open_urls(const std::vector<std::string>& urls) = 0;
   virtual bool will_continue_user_activity(std::string_view activity_type) = 0;
-  virtual bool continue_user_activity(std::string_view activity_type, const std::optional<std::string>& web_page_url) = 0;
+  virtual bool continue_user_activity(std::string_view activity_type,
+                                      const std::optional<std::string>& web_page_url) = 0;
   // A window's close button (or Close Window) was used. The window stays until the core closes it.
   virtual void window_close_requested(std::string_view label) = 0;
   // A window is gone (after close_window).

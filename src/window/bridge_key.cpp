@@ -15,7 +15,8 @@ constexpr char kZ85Alphabet[] =
 }  // namespace
 
 std::optional<std::string> z85_encode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() % 4 != 0) return std::nullopt;
+  if (bytes.size() % 4 != 0)
+    return std::nullopt;
   std::string out;
   out.reserve(bytes.size() / 4 * 5);
   for (std::size_t i = 0; i < bytes.size(); i += 4) {
@@ -35,7 +36,8 @@ Result<BridgeKey> make_bridge_key() {
   std::array<std::uint8_t, 16> bytes{};
   if (getentropy(bytes.data(), bytes.size()) != 0) {
     int err = errno;
-    return make_error("Entropy", std::string("failed to generate the page bridge key: ") + std::strerror(err));
+    return make_error("Entropy",
+                      std::string("failed to generate the page bridge key: ") + std::strerror(err));
   }
   return BridgeKey{*z85_encode(bytes)};
 }

@@ -22,11 +22,11 @@ Result<void> create_main_window(Application& app) {
   }
 
   // The policy lives as long as the web view's navigation hook that owns it.
-  auto policy = std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain),
-                                                   [](std::string address) {
-                                                     // A failure to open an outside address is ignored.
-                                                     (void)open_external(std::move(address));
-                                                   });
+  auto policy =
+      std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain), [](std::string address) {
+        // A failure to open an outside address is ignored.
+        (void)open_external(std::move(address));
+      });
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);
   web.start_url = start->href();
@@ -34,13 +34,15 @@ Result<void> create_main_window(Application& app) {
   web.decide_navigation = [policy](std::string_view text) { return policy->allow_navigation_text(text); };
   web.allow_media_capture = [domain = std::string(build_config::kAllowedDomain)](std::string_view origin) {
     auto parsed = url::parse(origin);
-    if (!parsed) return false;
+    if (!parsed)
+      return false;
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
 
   auto window = platform::create_window(main_window_settings());
-  if (!window) return make_error("Runtime", "runtime error: failed to create window");
+  if (!window)
+    return make_error("Runtime", "runtime error: failed to create window");
 
   if (auto r = platform::create_web_view(*window, web); !r) {
     platform::close_window(*window);

@@ -3,13 +3,17 @@
 namespace vantrel {
 
 bool host_is_allowed(std::string_view host, std::string_view domain) {
-  if (host == domain) return true;
-  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+  if (host == domain)
+    return true;
+  return host.size() > domain.size() && host.ends_with(domain) &&
+         host[host.size() - domain.size() - 1] == '.';
 }
 
 NavigationDecision classify_navigation(const url::Url& url, std::string_view domain) {
-  if (auto host = url.host(); host && host_is_allowed(*host, domain)) return NavigationDecision::Allow;
-  if (url.scheme() == "http" || url.scheme() == "https") return NavigationDecision::OpenExternal;
+  if (auto host = url.host(); host && host_is_allowed(*host, domain))
+    return NavigationDecision::Allow;
+  if (url.scheme() == "http" || url.scheme() == "https")
+    return NavigationDecision::OpenExternal;
   return NavigationDecision::Refuse;
 }
 
@@ -19,7 +23,8 @@ bool NavigationPolicy::allow_navigation(const url::Url& url) const {
       return true;
     case NavigationDecision::OpenExternal:
       // Waited for; success and failure alike are discarded.
-      if (opener_) opener_(url.href());
+      if (opener_)
+        opener_(url.href());
       return false;
     case NavigationDecision::Refuse:
       break;

@@ -42,7 +42,8 @@ TEST(Descriptor, DefaultIconIsCompiledInOpaqueAndReferenced) {
   EXPECT_EQ(icon.width, 512u);
   EXPECT_EQ(icon.height, 512u);
   ASSERT_EQ(icon.pixels.size(), 1048576u);
-  for (std::size_t i = 3; i < icon.pixels.size(); i += 4) ASSERT_EQ(icon.pixels[i], 255) << "pixel " << i / 4;
+  for (std::size_t i = 3; i < icon.pixels.size(); i += 4)
+    ASSERT_EQ(icon.pixels[i], 255) << "pixel " << i / 4;
   // Two descriptors refer to the same compiled-in bytes: nothing was copied.
   auto other = build_app_descriptor(EmbeddedAssets{}).value();
   EXPECT_EQ(other.images.default_window_icon->pixels.data(), icon.pixels.data());

@@ -23,12 +23,15 @@ std::string describe(const AppEvent& e) {
     }
     std::string operator()(const event::Exit&) { return "exit"; }
     std::string operator()(const event::Window& w) {
-      return "window " + w.label + (w.kind == event::WindowEventKind::CloseRequested ? " close-requested" : " destroyed");
+      return "window " + w.label +
+             (w.kind == event::WindowEventKind::CloseRequested ? " close-requested" : " destroyed");
     }
     std::string operator()(const event::WebView& w) { return "webview " + w.label; }
     std::string operator()(const event::MainEventsCleared&) { return "cleared"; }
     std::string operator()(const event::UrlsOpened& u) { return "urls " + std::to_string(u.urls.size()); }
-    std::string operator()(const event::Reopen& r) { return std::string("reopen ") + (r.has_visible_windows ? "1" : "0"); }
+    std::string operator()(const event::Reopen& r) {
+      return std::string("reopen ") + (r.has_visible_windows ? "1" : "0");
+    }
     std::string operator()(const event::Menu& m) { return "menu " + m.item_id; }
   };
   return std::visit(V{}, e);
@@ -45,7 +48,8 @@ class Lifecycle : public ::testing::Test {
     auto result = std::move(app).value();
     result->set_event_callback([this](const AppEvent& e) -> Result<void> {
       auto text = describe(e);
-      if (text != "cleared") log.push_back(text);
+      if (text != "cleared")
+        log.push_back(text);
       if (refuse_exit && std::holds_alternative<event::ExitRequested>(e)) {
         std::get<event::ExitRequested>(e).reply->refuse();
       }
@@ -72,16 +76,18 @@ TEST_F(Lifecycle, StartUpOrderAndReadyOnceAfterTheHook) {
   auto app = build(recording_hook());
   EXPECT_FALSE(app->setup_has_run());
   EXPECT_EQ(app->args().size(), 3u);
-  EXPECT_THAT(app->command_modules(),
-              ElementsAre("path", "event", "window", "webview", "app", "resources", "image", "menu", "channel"));
+  EXPECT_THAT(app->command_modules(), ElementsAre("path", "event", "window", "webview", "app", "resources",
+                                                  "image", "menu", "channel"));
   bool had_window = false;
-  recording_platform().script.push_back([&](platform::LoopHandler&) { had_window = app->has_window("main"); });
+  recording_platform().script.push_back(
+      [&](platform::LoopHandler&) { had_window = app->has_window("main"); });
   app->run_loop();
-  EXPECT_THAT(recording_platform().calls,
-              ElementsAre("create_event_loop", "install_menu_bar", "run_event_loop", "set_regular_activation_policy",
-                          "order_front_visible_windows", "activate_ignoring_other_apps", "setup hook",
-                          "create_window main", "create_web_view main https://dashboard.meridianwork.example/",
-                          "run_event_loop returned"));
+  EXPECT_THAT(
+      recording_platform().calls,
+      ElementsAre("create_event_loop", "install_menu_bar", "run_event_loop", "set_regular_activation_policy",
+                  "order_front_visible_windows", "activate_ignoring_other_apps", "setup hook",
+                  "create_window main", "create_web_view main https://dashboard.meridianwork.example/",
+                  "run_event_loop returned"));
   EXPECT_TRUE(hook_saw_setup_flag);
   EXPECT_TRUE(had_window);
   ASSERT_GE(log.size(), 2u);
@@ -96,8 +102,8 @@ TEST_F(Lifecycle, ClosingTheLastWindowEndsTheLoopWithZero) {
   recording_platform().script.push_back([&](platform::LoopHandler&) { log.push_back("never runs"); });
   int code = app->run_loop();
   EXPECT_EQ(code, 0);
-  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed", "exit-requested",
-                               "exit"));
+  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed",
+                               "exit-requested", "exit"));
   EXPECT_FALSE(app->has_window("main"));
   auto& calls = recording_platform().calls;
   EXPECT_EQ(calls[calls.size() - 2], "stop_event_loop");
@@ -109,8 +115,8 @@ TEST_F(Lifecycle, ARefusedExitKeepsTheLoopRunning) {
   recording_platform().script.push_back([](platform::LoopHandler& h) { h.window_close_requested("main"); });
   recording_platform().script.push_back([&](platform::LoopHandler&) { log.push_back("still running"); });
   app->run_loop();
-  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed", "exit-requested",
-                               "still running", "exit"));
+  EXPECT_THAT(log, ElementsAre("ready", "window main close-requested", "window main destroyed",
+                               "exit-requested", "still running", "exit"));
   EXPECT_FALSE(app->loop_control().exiting());
 }
 
@@ -119,10 +125,12 @@ TEST_F(Lifecycle, QuitDeliversExitOnceWithoutCloseOrExitRequest) {
       {
         auto app = build(recording_hook());
         app->set_event_callback([](const AppEvent& e) -> Result<void> {
-          if (!std::holds_alternative<event::MainEventsCleared>(e)) std::fprintf(stderr, "<%s>", describe(e).c_str());
+          if (!std::holds_alternative<event::MainEventsCleared>(e))
+            std::fprintf(stderr, "<%s>", describe(e).c_str());
           return {};
         });
-        recording_platform().script.push_back([](platform::LoopHandler&) { platform::terminate_application(); });
+        recording_platform().script.push_back(
+            [](platform::LoopHandler&) { platform::terminate_application(); });
         app->run_loop();
       },
       ::testing::ExitedWithCode(0), "^<ready><exit>$");
@@ -173,7 +181,8 @@ TEST_F(Lifecycle, FatalErrorInAnOrdinaryPassEndsWith101AndNoExitEvent) {
   auto app = build(recording_hook());
   app->set_event_callback([&](const AppEvent& e) -> Result<void> {
     log.push_back(describe(e));
-    if (std::holds_alternative<event::Menu>(e)) return make_error("Event", "listener failed");
+    if (std::holds_alternative<event::Menu>(e))
+      return make_error("Event", "listener failed");
     return {};
   });
   recording_platform().script.push_back([&](platform::LoopHandler&) { app->post_menu_event("x"); });
@@ -207,7 +216,8 @@ TEST_F(LifecycleDeathTest, SetupHookFailureAbortsWithoutExitEvent) {
         app->run_loop();
       },
       ::testing::KilledBySignal(SIGABRT),
-      "^vantrel: fatal error in thread '[^']*' at [^\n]+\nFailed to setup app: error encountered during setup hook: "
+      "^vantrel: fatal error in thread '[^']*' at [^\n]+\nFailed to setup app: error encountered during "
+      "setup hook: "
       "the hook broke\n");
 }
 
@@ -225,9 +235,10 @@ TEST_F(Lifecycle, MainWindowErrorTexts) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text(), "runtime error: failed to create webview: scheme ipc is already registered");
   // The window already on screen is closed again, and it never enters the registry.
-  EXPECT_THAT(recording_platform().calls,
-              ElementsAre("create_event_loop", "install_menu_bar", "create_window main",
-                          "create_web_view main https://dashboard.meridianwork.example/", "close_window main"));
+  EXPECT_THAT(
+      recording_platform().calls,
+      ElementsAre("create_event_loop", "install_menu_bar", "create_window main",
+                  "create_web_view main https://dashboard.meridianwork.example/", "close_window main"));
   EXPECT_FALSE(app->has_window("main"));
   EXPECT_TRUE(log.empty());  // no exit request for a window that was never registered
 }

@@ -86,12 +86,15 @@ void terminate_application() {
   std::exit(0);
 }
 
-std::optional<std::string> running_application_name() { return recording_platform().application_name; }
+std::optional<std::string> running_application_name() {
+  return recording_platform().application_name;
+}
 
 Result<void> install_menu_bar(const menu::ApplicationMenu& bar) {
   auto& p = recording_platform();
   p.calls.push_back("install_menu_bar");
-  if (p.menu_bar_error) return make_error("Menu", *p.menu_bar_error);
+  if (p.menu_bar_error)
+    return make_error("Menu", *p.menu_bar_error);
   p.installed_menu = bar;
   return {};
 }

@@ -18,14 +18,16 @@ std::atomic<bool> g_pass_scheduled{false};
 
 gboolean run_pass(gpointer) {
   g_pass_scheduled = false;
-  if (g_handler) g_handler->loop_pass();
+  if (g_handler)
+    g_handler->loop_pass();
   return G_SOURCE_REMOVE;
 }
 
 void on_activate(GApplication*, gpointer) {
   // "activate" comes once per launch; a second launch of a non-unique application is a separate process.
   static bool launched = false;
-  if (launched) return;
+  if (launched)
+    return;
   launched = true;
   g_handler->did_finish_launching();
   wake_event_loop();
@@ -33,11 +35,16 @@ void on_activate(GApplication*, gpointer) {
 
 }  // namespace
 
-GtkApplication* application() { return g_app; }
-LoopHandler* loop_handler() { return g_handler; }
+GtkApplication* application() {
+  return g_app;
+}
+LoopHandler* loop_handler() {
+  return g_handler;
+}
 
 void require_main_thread(const char* what) {
-  if (std::this_thread::get_id() != g_main_thread) fatal_abort(std::string(what) + " must be called on the main thread");
+  if (std::this_thread::get_id() != g_main_thread)
+    fatal_abort(std::string(what) + " must be called on the main thread");
 }
 
 }  // namespace gtk
@@ -47,7 +54,8 @@ Result<void> create_event_loop(LoopHandler& handler) {
   // Non-unique: a second start is its own process with its own window, as on macOS with `open -n`;
   // it also keeps start-up free of any session-bus round trip.
   gtk::g_app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
-  if (!gtk::g_app) return make_error("Runtime", "failed to create the GTK application");
+  if (!gtk::g_app)
+    return make_error("Runtime", "failed to create the GTK application");
   gtk::g_handler = &handler;
   g_signal_connect(gtk::g_app, "activate", G_CALLBACK(gtk::on_activate), nullptr);
   return {};
@@ -60,10 +68,13 @@ void run_event_loop() {
   g_application_run(G_APPLICATION(gtk::g_app), 0, nullptr);
 }
 
-void stop_event_loop() { g_application_quit(G_APPLICATION(gtk::g_app)); }
+void stop_event_loop() {
+  g_application_quit(G_APPLICATION(gtk::g_app));
+}
 
 void wake_event_loop() {
-  if (!gtk::g_pass_scheduled.exchange(true)) g_idle_add_full(G_PRIORITY_DEFAULT, gtk::run_pass, nullptr, nullptr);
+  if (!gtk::g_pass_scheduled.exchange(true))
+    g_idle_add_full(G_PRIORITY_DEFAULT, gtk::run_pass, nullptr, nullptr);
 }
 
 void set_regular_activation_policy() {
@@ -72,7 +83,8 @@ void set_regular_activation_policy() {
 
 void order_front_visible_windows() {
   for (GList* l = gtk_application_get_windows(gtk::g_app); l; l = l->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(l->data))) gtk_window_present(GTK_WINDOW(l->data));
+    if (gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      gtk_window_present(GTK_WINDOW(l->data));
   }
 }
 

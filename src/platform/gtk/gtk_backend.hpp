@@ -16,7 +16,8 @@ namespace vantrel::platform::gtk {
 template <class T>
 struct GObjectUnref {
   void operator()(T* object) const {
-    if (object) g_object_unref(object);
+    if (object)
+      g_object_unref(object);
   }
 };
 template <class T>

@@ -33,9 +33,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 void attach_navigation(WebKitWebView* view, const WebViewSettings& settings) {
   auto* state = new NavigationState{settings.decide_navigation};
-  g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), state,
-                        [](gpointer data, GClosure*) { delete static_cast<NavigationState*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      view, "decide-policy", G_CALLBACK(on_decide_policy), state,
+      [](gpointer data, GClosure*) { delete static_cast<NavigationState*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace vantrel::platform::gtk

@@ -16,8 +16,8 @@ WebKitNetworkSession* make_network_session(const std::string& name) {
   WebKitNetworkSession* session = webkit_network_session_new(data_dir.c_str(), cache_dir.c_str());
   // Without persistent cookie storage the cookies would be kept in memory only.
   std::string cookies = data_dir + "/cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session), cookies.c_str(),
-                                               WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   return session;
 }
 
@@ -38,7 +38,8 @@ WebKitSettings* make_settings() {
 Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings) {
   gtk::require_main_thread("create_web_view");
   GtkWindow* window = gtk::window_for_id(window_id);
-  if (!window) return make_error("Runtime", "the window is gone");
+  if (!window)
+    return make_error("Runtime", "the window is gone");
 
   gtk::GObjectPtr<WebKitNetworkSession> session(gtk::make_network_session(settings.data_store_name));
   gtk::GObjectPtr<WebKitSettings> web_settings(gtk::make_settings());
@@ -46,10 +47,11 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   WebKitWebContext* context = webkit_web_context_get_default();
   gtk::prepare_page_bridge(context, content.get(), settings);
 
-  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(), "web-context",
-                                              context, "settings", web_settings.get(), "user-content-manager",
-                                              content.get(), nullptr));
-  if (!widget) return make_error("Runtime", "the engine did not create a web view");
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(),
+                                              "web-context", context, "settings", web_settings.get(),
+                                              "user-content-manager", content.get(), nullptr));
+  if (!widget)
+    return make_error("Runtime", "the engine did not create a web view");
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
 
   // The navigation hook is in place before anything loads, so the first load is decided like any other.

@@ -19,14 +19,16 @@ WindowId g_next_id = 1;
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
   auto id = static_cast<WindowId>(GPOINTER_TO_SIZE(data));
-  if (auto it = g_windows.find(id); it != g_windows.end()) loop_handler()->window_close_requested(it->second.label);
+  if (auto it = g_windows.find(id); it != g_windows.end())
+    loop_handler()->window_close_requested(it->second.label);
   return TRUE;  // the core decides and calls close_window
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto id = static_cast<WindowId>(GPOINTER_TO_SIZE(data));
   auto it = g_windows.find(id);
-  if (it == g_windows.end()) return;
+  if (it == g_windows.end())
+    return;
   std::string label = it->second.label;
   g_windows.erase(it);
   loop_handler()->window_destroyed(label);
@@ -44,7 +46,8 @@ GtkWindow* window_for_id(WindowId id) {
 Result<WindowId> create_window(const WindowSettings& settings) {
   gtk::require_main_thread("create_window");
   GtkWidget* widget = gtk_application_window_new(gtk::application());
-  if (!widget) return make_error("Runtime", "failed to create window");
+  if (!widget)
+    return make_error("Runtime", "failed to create window");
   GtkWindow* window = GTK_WINDOW(widget);
   WindowId id = gtk::g_next_id++;
   gtk::g_windows[id] = gtk::WindowRecord{window, settings.label};
@@ -65,7 +68,8 @@ Result<WindowId> create_window(const WindowSettings& settings) {
 
 void close_window(WindowId id) {
   gtk::require_main_thread("close_window");
-  if (GtkWindow* window = gtk::window_for_id(id)) gtk_window_destroy(window);
+  if (GtkWindow* window = gtk::window_for_id(id))
+    gtk_window_destroy(window);
 }
 
 }  // namespace vantrel::platform
