@@ -25,8 +25,8 @@ void* descriptor_thread_main(void* arg) {
 
 }  // namespace
 
-AppBuilder::AppBuilder() {
-  auto key = make_bridge_key();
+AppBuilder::AppBuilder(EntropySource entropy) {
+  auto key = make_bridge_key(entropy);
   if (!key)
     fatal_exit(key.error().text());
   options_.bridge_key = std::move(key).value();

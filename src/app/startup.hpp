@@ -15,7 +15,9 @@ inline constexpr std::size_t kDescriptorThreadStack = 8 * 1024 * 1024;
 // is fatal), then given the start-up hook, then run with the descriptor.
 class AppBuilder {
  public:
-  AppBuilder();
+  AppBuilder() : AppBuilder(nullptr) {}
+  // With the entropy source for the page-bridge key (null: the system's).
+  explicit AppBuilder(EntropySource entropy);
   AppBuilder& setup(SetupHook hook);
   AppBuilder& args(std::vector<std::string> args);
   // Builds the application object; a failure is reported as "error while running Vantrel: ...".

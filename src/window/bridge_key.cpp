@@ -32,9 +32,11 @@ std::optional<std::string> z85_encode(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Result<BridgeKey> make_bridge_key() {
+Result<BridgeKey> make_bridge_key(EntropySource source) {
   std::array<std::uint8_t, 16> bytes{};
-  if (getentropy(bytes.data(), bytes.size()) != 0) {
+  if (source == nullptr)
+    source = &getentropy;
+  if (source(bytes.data(), bytes.size()) != 0) {
     int err = errno;
     return make_error("Entropy",
                       std::string("failed to generate the page bridge key: ") + std::strerror(err));

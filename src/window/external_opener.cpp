@@ -50,6 +50,7 @@ Result<void> open_external(std::string address, const Launcher& launcher) {
   }
   std::vector<std::string> command = launcher_command(launcher, address);
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (auto& part : command)
     argv.push_back(part.data());
   argv.push_back(nullptr);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -204,6 +207,38 @@ TEST_F(LifecycleDeathTest, BuildFailureExits101WithTheDiagnostic) {
       },
       ::testing::ExitedWithCode(101), "\nerror while running Vantrel: Runtime\\(\"no event loop\"\\)\n");
 }
+
+TEST_F(LifecycleDeathTest, EntropyFailureExits101) {
+  EXPECT_EXIT(
+      {
+        AppBuilder builder([](void*, std::size_t) {
+          errno = ENOSYS;
+          return -1;
+        });
+      },
+      ::testing::ExitedWithCode(101), "\nfailed to generate the page bridge key: Function not implemented\n");
+}
+
+// AddressSanitizer needs far more address space than the limit below leaves.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_UNDER_ASAN 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(VANTREL_UNDER_ASAN)
+TEST_F(LifecycleDeathTest, DescriptorThreadThatCannotStartExits101) {
+  EXPECT_EXIT(
+      {
+        // Too little address space for an 8 MiB stack.
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 4 * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+        build_descriptor_on_thread();
+      },
+      ::testing::ExitedWithCode(101), "\nunable to create thread with 8MiB stack: ");
+}
+#endif
 
 TEST_F(LifecycleDeathTest, SetupHookFailureAbortsWithoutExitEvent) {
   EXPECT_EXIT(
