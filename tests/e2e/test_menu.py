@@ -1,0 +1,69 @@
+"""The menu bar in the real program: its shortcuts while the page has the focus, and its About dialog."""
+
+import os
+
+import harness
+import x11
+from harness import VantrelTestCase
+
+
+class MenuShortcuts(VantrelTestCase):
+    root_page = "menu_edit.html"
+
+    def test_close_window_ends_the_program_with_zero(self):
+        app = self.launch()
+        self.wait_report("ready")
+        app.key("ctrl+w")
+        self.assertEqual(app.wait_exit(), 0)
+
+    def test_quit_ends_the_program_with_zero_and_reports_nothing(self):
+        app = self.launch()
+        self.wait_report("ready")
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(), 0)
+        # Quit ends the program without a close request for its window; from outside that shows only as a
+        # clean end. The program reported nothing (its reports start with "vantrel:").
+        self.assertNotIn("vantrel:", app.stderr)
+
+    def test_select_all_copy_and_paste_into_another_field(self):
+        app = self.launch()
+        self.assertEqual(self.wait_report("ready"), "source")
+        app.key("ctrl+a", "ctrl+c", "Tab", "ctrl+v")
+        pasted = self.wait_report("pasted")
+        self.assertEqual(pasted["value"], "copied through the menu")
+        # The menu's shortcuts did the work, not the engine's own key bindings: the page saw none of the keys.
+        self.assertEqual(pasted["controlKeys"], [])
+
+
+class AboutDialog(VantrelTestCase):
+    root_page = "menu_edit.html"
+
+    def test_about_names_vantrel_and_leaves_the_window_alone(self):
+        app = self.launch()
+        main_window = app.window()
+        self.wait_report("ready")
+        app.focus()
+        # The application submenu is the menu bar's first entry, at the window's top left; it opens with its
+        # first item, About, selected.
+        app.click(30, 12)
+        harness.poll(lambda: len(app.windows()) == 2, what="the application submenu to open")
+        app._xdotool("key", "Return")
+        dialog = harness.poll(lambda: [w for w in app.windows() if w != main_window], what="the About dialog")[0]
+        # The dialog's title is made from the program name it was given.
+        self.assertEqual(app._xdotool("getwindowname", dialog).strip(), "About Vantrel")
+        shots = os.environ.get("VANTREL_E2E_SHOTS")
+        if shots:  # for a look at the name and version: "Vantrel", "0.1.0", nothing else
+            app._window = dialog
+            app.screenshot(os.path.join(shots, "about.png"))
+            app._window = main_window
+
+        # Closing the dialog leaves the program and its window running; the window still closes it.
+        x11.send_delete_window(app.display, dialog)
+        harness.poll(lambda: app.windows() == [main_window], what="the About dialog to close")
+        self.assertTrue(app.running())
+        app.key("ctrl+w")
+        self.assertEqual(app.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
