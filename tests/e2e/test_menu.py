@@ -29,10 +29,11 @@ class MenuShortcuts(VantrelTestCase):
         app = self.launch()
         self.assertEqual(self.wait_report("ready"), "source")
         app.key("ctrl+a", "ctrl+c", "Tab", "ctrl+v")
-        pasted = self.wait_report("pasted")
-        self.assertEqual(pasted["value"], "copied through the menu")
-        # The menu's shortcuts did the work, not the engine's own key bindings: the page saw none of the keys.
-        self.assertEqual(pasted["controlKeys"], [])
+        self.assertEqual(self.wait_report("pasted"), "copied through the menu")
+        # The menu's shortcuts did the work, not the engine's own key bindings: the page never saw those keys,
+        # while Ctrl+G, which is no shortcut, reaches it.
+        app.key("ctrl+g")
+        self.assertEqual(self.wait_report("controlKeys"), ["g"])
 
 
 class AboutDialog(VantrelTestCase):
