@@ -39,17 +39,25 @@ class MenuShortcuts(VantrelTestCase):
 class AboutDialog(VantrelTestCase):
     root_page = "menu_edit.html"
 
+    @staticmethod
+    def open_about(app):
+        """Chooses About in the menu bar; returns the About dialog's window."""
+        main_window = app.window()
+        # The application submenu is the menu bar's first entry, at the window's top left; it opens (a window
+        # of its own) with its first item, About, selected.
+        app.focus()
+        app.click(30, 12)
+        submenu = harness.poll(lambda: [w for w in app.windows() if w != main_window],
+                               what="the application submenu to open")[0]
+        app._xdotool("key", "Return")
+        return harness.poll(lambda: [w for w in app.windows() if w not in (main_window, submenu)],
+                            what="the About dialog")[0]
+
     def test_about_names_vantrel_and_leaves_the_window_alone(self):
         app = self.launch()
         main_window = app.window()
         self.wait_report("ready")
-        app.focus()
-        # The application submenu is the menu bar's first entry, at the window's top left; it opens with its
-        # first item, About, selected.
-        app.click(30, 12)
-        harness.poll(lambda: len(app.windows()) == 2, what="the application submenu to open")
-        app._xdotool("key", "Return")
-        dialog = harness.poll(lambda: [w for w in app.windows() if w != main_window], what="the About dialog")[0]
+        dialog = self.open_about(app)
         # The dialog's title is made from the program name it was given.
         self.assertEqual(app._xdotool("getwindowname", dialog).strip(), "About Vantrel")
         shots = os.environ.get("VANTREL_E2E_SHOTS")
@@ -58,12 +66,23 @@ class AboutDialog(VantrelTestCase):
             app.screenshot(os.path.join(shots, "about.png"))
             app._window = main_window
 
-        # Closing the dialog leaves the program and its window running; the window still closes it.
-        x11.send_delete_window(app.display, dialog)
+        # Close Window closes the window the user works in: first the dialog, which ends nothing, then the
+        # dashboard window, which ends the program.
+        app._xdotool("windowfocus", "--sync", dialog)
+        app._xdotool("key", "ctrl+w")
         harness.poll(lambda: app.windows() == [main_window], what="the About dialog to close")
         self.assertTrue(app.running())
         app.key("ctrl+w")
         self.assertEqual(app.wait_exit(), 0)
+
+    def test_the_dialogs_close_button_ends_nothing(self):
+        app = self.launch()
+        main_window = app.window()
+        self.wait_report("ready")
+        dialog = self.open_about(app)
+        x11.send_delete_window(app.display, dialog)
+        harness.poll(lambda: app.windows() == [main_window], what="the About dialog to close")
+        self.assertTrue(app.running())
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // The About panel on GTK: the standard about dialog with the values the core passes, and nothing else.
-// Without an icon value it shows no logo of its own choosing beyond GTK's default for the application.
+// Without an icon value it shows no logo: GTK would fall back to the default window icon, and none is set.
 #include <string>
 
 #include "platform/about_panel.hpp"
@@ -38,11 +38,14 @@ void show_about_panel(const menu::AboutPanelInfo& info) {
     gtk::GObjectPtr<GdkTexture> logo(texture_from(*info.icon));
     gtk_about_dialog_set_logo(about, GDK_PAINTABLE(logo.get()));
   }
-  // Like the standard panel elsewhere: in front of the window the user works in, not modal.
+  // Like the standard panel elsewhere: in front of the window the user works in, not modal. As a window of
+  // the application it answers to the menu's shortcuts (Close Window closes it), and it is no window of the
+  // core's: closing it ends nothing.
   if (GtkWindow* parent = gtk_application_get_active_window(gtk::application())) {
     gtk_window_set_transient_for(GTK_WINDOW(about), parent);
     gtk_window_set_destroy_with_parent(GTK_WINDOW(about), TRUE);
   }
+  gtk_window_set_application(GTK_WINDOW(about), gtk::application());
   gtk_window_present(GTK_WINDOW(about));
 }
 
