@@ -28,10 +28,27 @@ class MenuShortcuts(VantrelTestCase):
     def test_select_all_copy_and_paste_into_another_field(self):
         app = self.launch()
         self.assertEqual(self.wait_report("ready"), "source")
-        app.key("ctrl+a", "ctrl+c", "Tab", "ctrl+v")
-        self.assertEqual(self.wait_report("pasted"), "copied through the menu")
+        app.key("ctrl+a", "ctrl+c")
+        self.assertEqual(self.wait_report("copied"), "target")  # the page moved the focus on
+        # The window has the focus already: focusing it again could hand the page's focus back to the field
+        # that had it when the window was last focused.
+        app._xdotool("key", "ctrl+v")
+        self.assertEqual(self.wait_report("target"), "copied through the menu")
         # The menu's shortcuts did the work, not the engine's own key bindings: the page never saw those keys,
         # while Ctrl+G, which is no shortcut, reaches it.
+        app.key("ctrl+g")
+        self.assertEqual(self.wait_report("controlKeys"), ["g"])
+
+    def test_undo_and_redo_typing(self):
+        app = self.launch()
+        self.wait_report("ready")
+        app.key("ctrl+a")
+        app.type_text("xyz")  # replaces the selected text
+        self.assertEqual(self.wait_report("source", count=3), "xyz")
+        app.key("ctrl+z")
+        self.assertEqual(self.wait_report("source", count=4), "copied through the menu")
+        app.key("ctrl+shift+z")
+        self.assertEqual(self.wait_report("source", count=5), "xyz")
         app.key("ctrl+g")
         self.assertEqual(self.wait_report("controlKeys"), ["g"])
 
