@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,9 @@ struct WebViewSettings {
   std::function<std::chrono::milliseconds()> reload_delay_after_crash;
   // End-to-end builds only: the engine's simulated camera and microphone stand in for real devices.
   bool mock_capture_devices = false;
-  // The scripts and call handling every page receives; may be null.
-  const window::PageBridge* bridge = nullptr;
+  // The scripts and call handling every page receives; may be null. Shared, so that it lives as long as
+  // the web view that answers with it.
+  std::shared_ptr<const window::PageBridge> bridge;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

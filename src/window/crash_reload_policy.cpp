@@ -16,7 +16,8 @@ CrashReloadPolicy::Delay CrashReloadPolicy::on_terminated() {
   if (repeats_ > 0) {
     // Doubling stops at the ceiling long before the shift could overflow.
     delay = timing_.first_delay;
-    for (int i = 1; i < repeats_ && delay < timing_.max_delay; ++i) delay *= 2;
+    for (int i = 1; i < repeats_ && delay < timing_.max_delay; ++i)
+      delay *= 2;
     delay = std::min(delay, timing_.max_delay);
   }
   last_reload_ = now + delay;

@@ -24,7 +24,8 @@ class CrashReloadPolicy {
     Delay calm_after{std::chrono::seconds(30)};
   };
 
-  explicit CrashReloadPolicy(Clock now = std::chrono::steady_clock::now) : CrashReloadPolicy(std::move(now), Timing{}) {}
+  explicit CrashReloadPolicy(Clock now = std::chrono::steady_clock::now)
+      : CrashReloadPolicy(std::move(now), Timing{}) {}
   CrashReloadPolicy(Clock now, Timing timing) : now_(std::move(now)), timing_(timing) {}
 
   // Records a loss of the content process now; returns how long to wait before reloading (zero: at once).

@@ -21,6 +21,8 @@ int page_buttons_mask(const HeldButtons& held) {
          (held.forward ? 16 : 0);
 }
 
-std::string_view extra_mouse_button_script() { return window::scripts::extra_mouse_button; }
+std::string_view extra_mouse_button_script() {
+  return window::scripts::extra_mouse_button;
+}
 
 }  // namespace vantrel

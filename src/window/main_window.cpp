@@ -6,6 +6,7 @@
 #include "window/crash_reload_policy.hpp"
 #include "window/external_opener.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/page_bridge.hpp"
 
 namespace vantrel {
 
@@ -23,11 +24,9 @@ Result<void> create_main_window(Application& app) {
   }
 
   // The policy lives as long as the web view's navigation hook that owns it.
-  auto policy =
-      std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain), [](std::string address) {
-        // A failure to open an outside address is ignored.
-        (void)open_external(std::move(address));
-      });
+  auto policy = std::make_shared<NavigationPolicy>(
+      std::string(build_config::kAllowedDomain),
+      [](std::string address) { return open_external(std::move(address), system_launcher()); });
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);
   web.start_url = start->href();
@@ -40,8 +39,16 @@ Result<void> create_main_window(Application& app) {
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
-  web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] { return crashes->on_terminated(); };
+  web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] {
+    return crashes->on_terminated();
+  };
   web.mock_capture_devices = build_config::kMockCaptureDevices;
+
+  auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
+                                           std::string(kMainWindowLabel));
+  if (!bridge)
+    return bridge.error();
+  web.bridge = std::move(bridge).value();
 
   auto window = platform::create_window(main_window_settings());
   if (!window)

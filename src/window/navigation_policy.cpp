@@ -3,10 +3,34 @@
 namespace vantrel {
 
 bool host_is_allowed(std::string_view host, std::string_view domain) {
+  // With an empty domain the suffix rule below would admit every host that ends with a dot.
+  if (domain.empty())
+    return false;
   if (host == domain)
     return true;
   return host.size() > domain.size() && host.ends_with(domain) &&
          host[host.size() - domain.size() - 1] == '.';
+}
+
+bool is_valid_allowed_domain(std::string_view domain) {
+  if (domain.empty())
+    return false;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t dot = domain.find('.', start);
+    std::string_view label =
+        domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (label.empty() || label.front() == '-' || label.back() == '-')
+      return false;
+    for (char c : label) {
+      bool ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+      if (!ok)
+        return false;
+    }
+    if (dot == std::string_view::npos)
+      return true;
+    start = dot + 1;
+  }
 }
 
 NavigationDecision classify_navigation(const url::Url& url, std::string_view domain) {
@@ -22,9 +46,10 @@ bool NavigationPolicy::allow_navigation(const url::Url& url) const {
     case NavigationDecision::Allow:
       return true;
     case NavigationDecision::OpenExternal:
-      // Waited for; success and failure alike are discarded.
+      // A copy of the serialisation goes to the opener, which returns once the launcher has ended. A
+      // failure to open changes nothing here: the navigation is cancelled either way.
       if (opener_)
-        opener_(url.href());
+        (void)opener_(std::string(url.href()));
       return false;
     case NavigationDecision::Refuse:
       break;

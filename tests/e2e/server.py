@@ -110,7 +110,8 @@ class TestServer:
             return [r for r in self._reports if key is None or r.key == key]
 
     def wait_for(self, predicate, timeout, what):
-        """Waits until predicate() (called under the lock) returns something truthy; returns it."""
+        """Waits until predicate() (called under the lock) returns something truthy; returns it. `what`
+        (a text, or a function giving one) describes the wait in the timeout's message."""
         deadline = time.monotonic() + timeout
         with self._lock:
             while True:
@@ -119,13 +120,15 @@ class TestServer:
                     return result
                 left = deadline - time.monotonic()
                 if left <= 0:
+                    what = what() if callable(what) else what  # described as things stand now
                     raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
                 self._lock.wait(min(left, 0.5))
 
     def wait_report(self, key, timeout=30, count=1):
         """The value of the `count`-th report of `key`, waiting for it."""
         found = self.wait_for(lambda: [r for r in self._reports if r.key == key][count - 1:] or None,
-                              timeout, f"report {key!r} #{count} (have: {self.reports()})")
+                              timeout, lambda: f"report {key!r} #{count} (reports: {self._reports}; requests: "
+                              f"{[(r.method, r.url) for r in self._requests]})")
         return found[0].value
 
     def wait_request(self, host=None, path=None, timeout=30, count=1):

@@ -28,14 +28,16 @@ TEST(ExtraMouseButton, ButtonsMaskFollowsMouseEventBits) {
       {{.primary = true, .back = true}, 9},
       {{true, true, true, true, true}, 31},
   };
-  for (const auto& row : rows) EXPECT_EQ(page_buttons_mask(row.held), row.mask);
+  for (const auto& row : rows)
+    EXPECT_EQ(page_buttons_mask(row.held), row.mask);
 }
 
 TEST(ExtraMouseButton, ScriptTakesItsArgumentsByName) {
   std::string_view script = extra_mouse_button_script();
   // The backends pass these names as arguments; the script must use them and build no text from them.
-  for (const char* name : {"type", "button", "buttons", "detail", "screenX", "screenY", "ctrlKey", "altKey",
-                           "shiftKey", "metaKey", "history.back()", "history.forward()", "elementFromPoint"}) {
+  for (const char* name :
+       {"type", "button", "buttons", "detail", "screenX", "screenY", "ctrlKey", "altKey", "shiftKey",
+        "metaKey", "history.back()", "history.forward()", "elementFromPoint"}) {
     EXPECT_NE(script.find(name), std::string_view::npos) << name;
   }
   EXPECT_EQ(script.find("eval("), std::string_view::npos);

@@ -1,41 +1,106 @@
-// Every navigation decision of the web view goes to the core's hook.
-#include <memory>
+// Navigation on WebKitGTK: every navigation and new-window action of every frame goes to the core's
+// decision; responses are always shown; new windows and downloads lead nowhere.
+#include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/navigation_scripts.hpp"
+#include "window/download_link_mark.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {
 
+// The script world and message handler of the download guard (src/window/scripts/download_guard.js).
+constexpr const char* kGuardWorld = "vantrel-download-guard";
+constexpr const char* kGuardHandler = "vantrelDownloadGuard";
+constexpr const char* kStateKey = "vantrel-navigation";
+
 struct NavigationState {
   std::function<bool(std::string_view)> decide;
+  DownloadLinkMark download_link;
 };
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-  auto* state = static_cast<NavigationState*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
+NavigationState* state_of(WebKitWebView* view) {
+  return static_cast<NavigationState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+}
+
+bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decision) {
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri)
+    return false;
+  // A link marked for download: cancelled without asking the policy, so nothing is downloaded and
+  // nothing is handed to the browser.
+  if (state.download_link.take_if_marked(uri))
+    return false;
+  return state.decide && state.decide(uri);
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  NavigationState* state = state_of(view);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // A new-window action is decided like any other navigation; "create" then gives it no view.
+      if (state && decide_action(*state, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      // Always shown: `use` is also what keeps an attachment or an undisplayable type from becoming a
+      // download.
+      webkit_policy_decision_use(decision);
+      return TRUE;
   }
-  auto* action_decision = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(action_decision);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (uri && state->decide && state->decide(uri)) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
+  webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// No new web view: window.open and target=_blank open nothing.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
+
+// The safety net for any download that still starts (a detached link clicked by script, a type the
+// engine will not show): cancelled at once, before a destination is chosen, so no file is written.
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  webkit_download_cancel(download);
+}
+
+void on_guard_message(WebKitUserContentManager*, JSCValue* value, gpointer view) {
+  NavigationState* state = state_of(WEBKIT_WEB_VIEW(view));
+  if (!state || !jsc_value_is_string(value))
+    return;
+  char* text = jsc_value_to_string(value);
+  state->download_link.report(text ? text : "");
+  g_free(text);
+}
+
+void install_download_guard(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, kGuardHandler, kGuardWorld);
+  std::string signal = std::string("script-message-received::") + kGuardHandler;
+  g_signal_connect_object(content, signal.c_str(), G_CALLBACK(on_guard_message), view, GConnectFlags(0));
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      scripts::download_guard.data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kGuardWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
 }
 
 }  // namespace
 
 void attach_navigation(WebKitWebView* view, const WebViewSettings& settings) {
-  auto* state = new NavigationState{settings.decide_navigation};
-  g_signal_connect_data(
-      view, "decide-policy", G_CALLBACK(on_decide_policy), state,
-      [](gpointer data, GClosure*) { delete static_cast<NavigationState*>(data); }, GConnectFlags(0));
+  g_object_set_data_full(G_OBJECT(view), kStateKey, new NavigationState{settings.decide_navigation, {}},
+                         [](gpointer data) { delete static_cast<NavigationState*>(data); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view)) {
+    g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
+  }
+  install_download_guard(view);
 }
 
 }  // namespace vantrel::platform::gtk

@@ -13,7 +13,8 @@ struct CrashState {
   guint pending = 0;
 
   ~CrashState() {
-    if (pending) g_source_remove(pending);
+    if (pending)
+      g_source_remove(pending);
   }
 };
 
@@ -26,7 +27,8 @@ gboolean reload_later(gpointer data) {
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
   auto* state = static_cast<CrashState*>(data);
-  if (state->pending) return;  // a reload is already on its way
+  if (state->pending)
+    return;  // a reload is already on its way
   auto delay = state->reload_delay ? state->reload_delay() : std::chrono::milliseconds(0);
   if (delay.count() <= 0) {
     webkit_web_view_reload(view);
@@ -39,8 +41,9 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings) {
   auto* state = new CrashState{view, settings.reload_delay_after_crash};
-  g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state,
-                        [](gpointer data, GClosure*) { delete static_cast<CrashState*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state,
+      [](gpointer data, GClosure*) { delete static_cast<CrashState*>(data); }, GConnectFlags(0));
 }
 
 }  // namespace vantrel::platform::gtk

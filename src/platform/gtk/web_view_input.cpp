@@ -53,8 +53,10 @@ int count_clicks(ButtonState& state, GtkWidget* widget, guint button, guint32 ti
   int double_click_distance = 5;
   g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &double_click_time,
                "gtk-double-click-distance", &double_click_distance, nullptr);
-  bool again = state.clicks > 0 && button == state.last_button && time - state.last_time <= guint32(double_click_time) &&
-               std::abs(x - state.last_x) <= double_click_distance && std::abs(y - state.last_y) <= double_click_distance;
+  bool again = state.clicks > 0 && button == state.last_button &&
+               time - state.last_time <= guint32(double_click_time) &&
+               std::abs(x - state.last_x) <= double_click_distance &&
+               std::abs(y - state.last_y) <= double_click_distance;
   state.clicks = again ? state.clicks + 1 : 1;
   state.last_button = button;
   state.last_time = time;
@@ -65,11 +67,13 @@ int count_clicks(ButtonState& state, GtkWidget* widget, guint button, guint32 ti
 
 gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, gpointer data) {
   GdkEventType type = gdk_event_get_event_type(event);
-  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE) return FALSE;
+  if (type != GDK_BUTTON_PRESS && type != GDK_BUTTON_RELEASE)
+    return FALSE;
   // GDK numbers buttons as X11 does on every backend.
   guint native_button = gdk_button_event_get_button(event);
   auto button = page_button_for_x11_button(native_button);
-  if (!button) return FALSE;  // the engine's own
+  if (!button)
+    return FALSE;  // the engine's own
 
   auto* state = static_cast<ButtonState*>(data);
   GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
@@ -86,17 +90,19 @@ gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
   gtk_native_get_surface_transform(native, &offset_x, &offset_y);
   double x = 0;
   double y = 0;
-  gtk_widget_translate_coordinates(GTK_WIDGET(native), widget, surface_x - offset_x, surface_y - offset_y, &x, &y);
+  gtk_widget_translate_coordinates(GTK_WIDGET(native), widget, surface_x - offset_x, surface_y - offset_y, &x,
+                                   &y);
   double screen_x = 0;
   double screen_y = 0;
   window_screen_origin(widget, screen_x, screen_y);
 
   (*button == kBackButton ? state->back_held : state->forward_held) = press;
   GdkModifierType modifiers = gdk_event_get_modifier_state(event);
-  int detail = press ? count_clicks(*state, widget, native_button, gdk_event_get_time(event), x, y) : state->clicks;
-  int buttons = page_buttons_mask(HeldButtons{(modifiers & GDK_BUTTON1_MASK) != 0, (modifiers & GDK_BUTTON3_MASK) != 0,
-                                              (modifiers & GDK_BUTTON2_MASK) != 0, state->back_held,
-                                              state->forward_held});
+  int detail =
+      press ? count_clicks(*state, widget, native_button, gdk_event_get_time(event), x, y) : state->clicks;
+  int buttons = page_buttons_mask(
+      HeldButtons{(modifiers & GDK_BUTTON1_MASK) != 0, (modifiers & GDK_BUTTON3_MASK) != 0,
+                  (modifiers & GDK_BUTTON2_MASK) != 0, state->back_held, state->forward_held});
 
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
@@ -108,15 +114,16 @@ gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
   g_variant_dict_insert(&args, "y", "d", y);
   g_variant_dict_insert(&args, "screenX", "d", screen_x + x);
   g_variant_dict_insert(&args, "screenY", "d", screen_y + y);
-  g_variant_dict_insert(&args, "ctrlKey", "b", (modifiers & GDK_CONTROL_MASK) != 0);
-  g_variant_dict_insert(&args, "altKey", "b", (modifiers & GDK_ALT_MASK) != 0);
-  g_variant_dict_insert(&args, "shiftKey", "b", (modifiers & GDK_SHIFT_MASK) != 0);
-  g_variant_dict_insert(&args, "metaKey", "b", (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0);
+  // WebKitGTK passes no GVariant booleans to a function: the flags travel as 0 or 1.
+  g_variant_dict_insert(&args, "ctrlKey", "i", int((modifiers & GDK_CONTROL_MASK) != 0));
+  g_variant_dict_insert(&args, "altKey", "i", int((modifiers & GDK_ALT_MASK) != 0));
+  g_variant_dict_insert(&args, "shiftKey", "i", int((modifiers & GDK_SHIFT_MASK) != 0));
+  g_variant_dict_insert(&args, "metaKey", "i", int((modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0));
   std::string_view script = extra_mouse_button_script();
   // Arguments travel as values, never as script text. The outcome is the page's business.
   webkit_web_view_call_async_javascript_function(view, script.data(), static_cast<gssize>(script.size()),
-                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr, nullptr,
-                                                 nullptr);
+                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
   return TRUE;  // kept from the engine
 }
 
@@ -125,12 +132,16 @@ gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
 GdkDragAction offered_action(GdkDrop* drop) {
   // Copy where the source allows it; never a move, which would let the source delete what it dragged.
   GdkDragAction actions = gdk_drop_get_actions(drop);
-  if (actions & GDK_ACTION_COPY) return GDK_ACTION_COPY;
-  if (actions & GDK_ACTION_LINK) return GDK_ACTION_LINK;
+  if (actions & GDK_ACTION_COPY)
+    return GDK_ACTION_COPY;
+  if (actions & GDK_ACTION_LINK)
+    return GDK_ACTION_LINK;
   return GdkDragAction(0);
 }
 
-gboolean on_drag_accept(GtkDropTargetAsync*, GdkDrop*, gpointer) { return TRUE; }
+gboolean on_drag_accept(GtkDropTargetAsync*, GdkDrop*, gpointer) {
+  return TRUE;
+}
 
 GdkDragAction on_drag_over(GtkDropTargetAsync*, GdkDrop* drop, double, double, gpointer) {
   return offered_action(drop);
@@ -148,8 +159,9 @@ void attach_extra_mouse_buttons(WebKitWebView* view) {
   // Capture phase: the controller sees the press before the engine's own handlers and can keep it.
   GtkEventController* controller = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_CAPTURE);
-  g_signal_connect_data(controller, "event", G_CALLBACK(on_button_event), new ButtonState{},
-                        [](gpointer data, GClosure*) { delete static_cast<ButtonState*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      controller, "event", G_CALLBACK(on_button_event), new ButtonState{},
+      [](gpointer data, GClosure*) { delete static_cast<ButtonState*>(data); }, GConnectFlags(0));
   gtk_widget_add_controller(GTK_WIDGET(view), controller);
 }
 

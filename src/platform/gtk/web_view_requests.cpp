@@ -14,7 +14,8 @@ struct RequestState {
 
 bool is_media_capture(WebKitPermissionRequest* request) {
   // Listing the devices with their names belongs to camera and microphone access and follows its answer.
-  return WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  return WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+         WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
@@ -68,14 +69,16 @@ void on_file_chooser_response(GtkNativeDialog* dialog, int response, gpointer da
     return;
   }
   std::vector<const char*> list;
-  for (const auto& path : paths) list.push_back(path.c_str());
+  for (const auto& path : paths)
+    list.push_back(path.c_str());
   list.push_back(nullptr);
   webkit_file_chooser_request_select_files(request.get(), list.data());
 }
 
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
-  // Files only: WebKitGTK tells the shell nothing about a directory input, so a directory cannot be asked for.
+  // Files only: WebKitGTK tells the shell nothing about a directory input, so a directory cannot be asked
+  // for.
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
@@ -105,8 +108,9 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
 
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings) {
   auto* state = new RequestState{settings.allow_media_capture};
-  g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), state,
-                        [](gpointer data, GClosure*) { delete static_cast<RequestState*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      view, "permission-request", G_CALLBACK(on_permission_request), state,
+      [](gpointer data, GClosure*) { delete static_cast<RequestState*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);

@@ -3,7 +3,8 @@
 // did not prevent, moves back or forward in the page's history (a navigation like any other).
 //
 // Runs as the body of a function called with the named arguments: type ("mousedown" or "mouseup"),
-// button (3 back, 4 forward), buttons, detail, x, y, screenX, screenY, ctrlKey, altKey, shiftKey, metaKey.
+// button (3 back, 4 forward), buttons, detail, x, y, screenX, screenY, ctrlKey, altKey, shiftKey, metaKey
+// (the modifier flags as booleans or as 0 and 1, whichever the engine can pass).
 const event = new MouseEvent(type, {
   bubbles: true,
   cancelable: true,
@@ -14,10 +15,10 @@ const event = new MouseEvent(type, {
   screenY: screenY,
   clientX: x,
   clientY: y,
-  ctrlKey: ctrlKey,
-  altKey: altKey,
-  shiftKey: shiftKey,
-  metaKey: metaKey,
+  ctrlKey: Boolean(ctrlKey),
+  altKey: Boolean(altKey),
+  shiftKey: Boolean(shiftKey),
+  metaKey: Boolean(metaKey),
   button: button,
   buttons: buttons,
 });

@@ -1,0 +1,35 @@
+# vantrel_macos_bundle(TARGET): makes the program an application bundle, Vantrel.app, with its Info.plist,
+# icon and a hardened-runtime signature carrying the camera and microphone entitlements.
+#
+# The minimum system is macOS 12.0: the media-capture permission answer (WKPermissionDecision) needs it;
+# every other API used is older or checked at run time (@available, respondsToSelector:).
+set(VANTREL_CODESIGN_IDENTITY "-" CACHE STRING
+  "macOS: code-signing identity for the bundle (\"-\" signs ad hoc, for running on this Mac)")
+
+function(vantrel_macos_bundle target)
+  set(VANTREL_BUNDLE_EXECUTABLE "Vantrel")
+  if(CMAKE_OSX_DEPLOYMENT_TARGET)
+    set(VANTREL_MACOS_MINIMUM "${CMAKE_OSX_DEPLOYMENT_TARGET}")
+  else()
+    set(VANTREL_MACOS_MINIMUM "12.0")
+  endif()
+  set(plist ${CMAKE_CURRENT_BINARY_DIR}/Info.plist)
+  configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/Info.plist.in ${plist} @ONLY)
+
+  set(icon ${PROJECT_SOURCE_DIR}/icons/icon.icns)
+  target_sources(${target} PRIVATE ${icon})
+  set_source_files_properties(${icon} TARGET_DIRECTORY ${target} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+
+  set_target_properties(${target} PROPERTIES
+    MACOSX_BUNDLE TRUE
+    MACOSX_BUNDLE_INFO_PLIST ${plist}
+    OUTPUT_NAME ${VANTREL_BUNDLE_EXECUTABLE})
+
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND codesign --force --options runtime
+            --entitlements ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vantrel.entitlements
+            --sign "${VANTREL_CODESIGN_IDENTITY}" "$<TARGET_BUNDLE_DIR:${target}>"
+    COMMENT "Signing Vantrel.app (hardened runtime)"
+    VERBATIM)
+  install(TARGETS ${target} BUNDLE DESTINATION .)
+endfunction()

@@ -1,0 +1,22 @@
+// Text crossing between the core (UTF-8 std::string) and AppKit/WebKit (NSString).
+#if !__has_feature(objc_arc)
+#error "Build this file with -fobjc-arc."
+#endif
+
+#import "platform/cocoa/cocoa_backend.hpp"
+
+namespace vantrel::platform::cocoa {
+
+NSString* to_ns_string(std::string_view text) {
+  NSString* made = [[NSString alloc] initWithBytes:text.data()
+                                            length:text.size()
+                                          encoding:NSUTF8StringEncoding];
+  return made ? made : @"";
+}
+
+std::string to_std_string(NSString* _Nullable text) {
+  const char* bytes = text ? [text UTF8String] : nullptr;
+  return bytes ? std::string(bytes) : std::string();
+}
+
+}  // namespace vantrel::platform::cocoa

@@ -1,0 +1,97 @@
+// PageBridge: what the shell places in every page of the main window, and how it answers the page's calls.
+// Platform-neutral: a backend registers the schemes, the message handler and the scripts it names, turns
+// each native request or message into one call here, and turns the answer into one native answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/descriptor.hpp"
+#include "app/result.hpp"
+#include "window/bridge_key.hpp"
+#include "window/bridge_request.hpp"
+#include "window/command_access.hpp"
+#include "window/page_scripts.hpp"
+
+namespace vantrel::window {
+
+inline constexpr std::string_view kIpcScheme = "ipc";
+inline constexpr std::string_view kAssetScheme = "vantrel-asset";
+inline constexpr std::string_view kMessageHandlerName = "ipc";
+// The call transport's own command for fetching answer data stored by the shell; it skips the grant check.
+inline constexpr std::string_view kFetchStoredAnswerCommand = "fetch_stored_answer";
+
+// An answer to a request of one of the private schemes.
+struct SchemeResponse {
+  int status = 200;
+  std::string reason;        // "OK", "No Content", "Not Found"
+  std::string content_type;  // also present among `headers`
+  std::vector<Header> headers;
+  std::string body;  // raw bytes
+};
+
+// An answer on the message path: call the page function (callback_function_body) with `id` and `answer`.
+struct CallbackRun {
+  std::uint32_t id = 0;
+  std::string answer_json;
+};
+
+// What the shell decided for a call whose key matched.
+struct CallOutcome {
+  bool ok = false;
+  std::string value_json;  // the answer or the error, as JSON text
+};
+
+class PageBridge {
+ public:
+  // Receives the one diagnostic line (without its newline) for a call with a wrong key.
+  using DiagnosticSink = std::function<void(std::string_view line)>;
+
+  // Prepares the scripts for `key`. `window_label`/`webview_label` name where calls come from.
+  static Result<std::shared_ptr<const PageBridge>> create(const AppDescriptor& descriptor, BridgeKey key,
+                                                          std::string window_label, std::string webview_label,
+                                                          DiagnosticSink diagnostics = {});
+
+  // The user scripts, in order; each at document start, main frame only.
+  const std::vector<std::string>& user_scripts() const { return scripts_; }
+
+  // The body of the page function that runs a callback for an answer on the message path. Call it in the
+  // main frame with the arguments `id` (unsigned 32-bit number) and `answer` (text) of a CallbackRun.
+  std::string_view callback_function_body() const { return run_callback_body(); }
+
+  // Answers a request of the "ipc" scheme. Nothing means: never answer it (the key did not match).
+  std::optional<SchemeResponse> answer_scheme_request(const SchemeRequest& request) const;
+
+  // Answers a text posted to the "ipc" message handler. Nothing means: no answer (wrong key, or a
+  // message that is not a call).
+  std::optional<CallbackRun> answer_message(std::string_view text, std::string page_url) const;
+
+  // Answers a request of the asset scheme from the descriptor's asset table.
+  SchemeResponse answer_asset_request(std::string_view url) const;
+
+  // The one answer function of both paths: the key check, then the grant check. Nothing means the key
+  // did not match: the call is dropped and the diagnostic line written.
+  std::optional<CallOutcome> answer_call(const BridgeCall& call) const;
+
+ private:
+  PageBridge() = default;
+
+  std::string key_;
+  std::string window_label_;
+  std::string webview_label_;
+  GrantTables grants_;
+  std::map<std::string, std::vector<std::uint8_t>> assets_;
+  std::vector<std::string> scripts_;
+  DiagnosticSink diagnostics_;
+};
+
+// The refusal text of a command the grant tables do not allow.
+std::string refusal_text(std::string_view command);
+
+}  // namespace vantrel::window

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Installs the build into a temporary DESTDIR and checks the Linux layout a desktop expects.
+
+usage: install_layout_test.py BUILD_DIR IDENTIFIER
+
+The program goes to bin/, the desktop entry is named after the identifier and launches it, and the
+512 x 512 icon is installed under the same name, so the desktop shows Vantrel's icon for its window.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+PREFIX = "/usr"
+
+
+def read_desktop_entry(path):
+    entry, section = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("["):
+                section = line
+                continue
+            key, _, value = line.partition("=")
+            if section == "[Desktop Entry]":
+                entry[key] = value
+    return entry
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def main():
+    build_dir, identifier = sys.argv[1], sys.argv[2]
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+
+    with tempfile.TemporaryDirectory(prefix="vantrel-install-") as destdir:
+        env = dict(os.environ, DESTDIR=destdir)
+        result = subprocess.run(["cmake", "--install", build_dir, "--prefix", PREFIX], env=env,
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            print(result.stdout + result.stderr)
+            print("FAIL: cmake --install failed")
+            return 1
+        root = destdir + PREFIX
+
+        binary = os.path.join(root, "bin", "vantrel")
+        check(os.path.isfile(binary) and os.access(binary, os.X_OK), "bin/vantrel is an executable file")
+
+        desktop = os.path.join(root, "share", "applications", identifier + ".desktop")
+        check(os.path.isfile(desktop), f"share/applications/{identifier}.desktop exists")
+        if os.path.isfile(desktop):
+            entry = read_desktop_entry(desktop)
+            expected = {"Type": "Application", "Name": "Vantrel", "Exec": "vantrel", "Icon": identifier,
+                        "Categories": "Network;", "Terminal": "false"}
+            for key, value in expected.items():
+                check(entry.get(key) == value, f"{key}={value} in the desktop entry (found {entry.get(key)!r})")
+            check("@" not in open(desktop, encoding="utf-8").read(), "no unreplaced @VARIABLE@ in the entry")
+            validator = shutil.which("desktop-file-validate")
+            if validator:
+                v = subprocess.run([validator, desktop], capture_output=True, text=True)
+                check(v.returncode == 0 and not v.stdout.strip(),
+                      "desktop-file-validate accepts the entry: " + (v.stdout + v.stderr).strip())
+            else:
+                print("note: desktop-file-validate is not installed; the entry was checked by key only")
+
+        icon = os.path.join(root, "share", "icons", "hicolor", "512x512", "apps", identifier + ".png")
+        check(os.path.isfile(icon), f"share/icons/hicolor/512x512/apps/{identifier}.png exists")
+        if os.path.isfile(icon):
+            check(png_size(icon) == (512, 512), f"the icon is a 512 x 512 PNG (found {png_size(icon)})")
+
+        installed = sorted(os.path.relpath(os.path.join(d, f), destdir)
+                           for d, _, files in os.walk(destdir) for f in files)
+        print("installed:\n  " + "\n  ".join(installed))
+
+    for failure in failures:
+        print("FAIL: " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,20 @@
+// One line of the navigation probe's output: what the parser makes of an address and what the navigation
+// policy would do with it, as one JSON object.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::tools {
+
+// `text` as a JSON string, quotes included. Well-formed UTF-8 is copied as it is; control characters are
+// escaped (\n, \r, \t, \b, \f, others and DEL as \u00XX), and each ill-formed UTF-8 sequence becomes
+// \ufffd (one per maximal ill-formed subpart, as the Encoding Standard's decoder counts them), so any byte
+// sequence yields valid JSON.
+std::string json_string(std::string_view text);
+
+// {"input":…,"ok":…,"href":…,"scheme":…,"host":…,"decision":…} for one input line, without a newline.
+// Unparsable input: ok false, href/scheme/host null and decision "refuse". Nothing is ever launched.
+std::string probe_report(std::string_view input, std::string_view allowed_domain);
+
+}  // namespace vantrel::tools
