@@ -1,5 +1,6 @@
-// The shared NSApplication and its main-thread loop. A loop pass runs when wake_event_loop() signals the
-// run-loop source, and before the run loop goes to sleep after native events; nothing polls.
+// The shared NSApplication and its main-thread loop. A loop pass runs when
+// wake_event_loop() signals the run-loop source, and before the run loop goes
+// to sleep after native events; nothing polls.
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #if !__has_feature(objc_arc)
@@ -15,15 +16,16 @@ namespace vantrel::platform {
 namespace cocoa {
 namespace {
 
-LoopHandler* g_handler = nullptr;
-VantrelAppDelegate* g_delegate = nil;  // NSApplication holds its delegate weakly
+LoopHandler *g_handler = nullptr;
+VantrelAppDelegate *g_delegate = nil; // NSApplication holds its delegate weakly
 CFRunLoopSourceRef g_wake_source = nullptr;
 CFRunLoopObserverRef g_pass_observer = nullptr;
 std::atomic<bool> g_launched{false};
 bool g_in_pass = false;
 
 void run_pass() {
-  // A pass can open a nested run loop (a modal panel); its own wake-ups wait for the outer pass to end.
+  // A pass can open a nested run loop (a modal panel); its own wake-ups wait
+  // for the outer pass to end.
   if (!g_launched || g_in_pass || !g_handler)
     return;
   g_in_pass = true;
@@ -31,21 +33,17 @@ void run_pass() {
   g_in_pass = false;
 }
 
-void on_wake_source(void*) {
+void on_wake_source(void *) { run_pass(); }
+
+void on_before_waiting(CFRunLoopObserverRef, CFRunLoopActivity, void *) {
   run_pass();
 }
 
-void on_before_waiting(CFRunLoopObserverRef, CFRunLoopActivity, void*) {
-  run_pass();
-}
+} // namespace
 
-}  // namespace
+LoopHandler &loop_handler() { return *g_handler; }
 
-LoopHandler& loop_handler() {
-  return *g_handler;
-}
-
-void require_main_thread(const char* what) {
+void require_main_thread(const char *what) {
   if (![NSThread isMainThread])
     fatal_abort(std::string(what) + " must be called on the main thread");
 }
@@ -55,14 +53,17 @@ void mark_launched() {
   wake_event_loop();
 }
 
-}  // namespace cocoa
+} // namespace cocoa
 
-Result<void> create_event_loop(LoopHandler& handler) {
+Result<void> create_event_loop(LoopHandler &handler) {
   cocoa::require_main_thread("create_event_loop");
-  // The first use of sharedApplication on our subclass makes the shared instance an instance of it.
-  NSApplication* app = [VantrelApplication sharedApplication];
+  // The first use of sharedApplication on our subclass makes the shared
+  // instance an instance of it.
+  NSApplication *app = [VantrelApplication sharedApplication];
   if (![app isKindOfClass:[VantrelApplication class]]) {
-    return make_error("Runtime", "the shared NSApplication already exists and is not the shell's own");
+    return make_error(
+        "Runtime",
+        "the shared NSApplication already exists and is not the shell's own");
   }
   cocoa::g_handler = &handler;
   cocoa::g_delegate = [[VantrelAppDelegate alloc] init];
@@ -70,14 +71,19 @@ Result<void> create_event_loop(LoopHandler& handler) {
 
   CFRunLoopSourceContext context = {};
   context.perform = cocoa::on_wake_source;
-  cocoa::g_wake_source = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
-  cocoa::g_pass_observer = CFRunLoopObserverCreate(kCFAllocatorDefault, kCFRunLoopBeforeWaiting, true, 0,
-                                                   cocoa::on_before_waiting, nullptr);
+  cocoa::g_wake_source =
+      CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
+  cocoa::g_pass_observer =
+      CFRunLoopObserverCreate(kCFAllocatorDefault, kCFRunLoopBeforeWaiting,
+                              true, 0, cocoa::on_before_waiting, nullptr);
   if (!cocoa::g_wake_source || !cocoa::g_pass_observer) {
-    return make_error("Runtime", "failed to create the run-loop source of the event loop");
+    return make_error("Runtime",
+                      "failed to create the run-loop source of the event loop");
   }
-  CFRunLoopAddSource(CFRunLoopGetMain(), cocoa::g_wake_source, kCFRunLoopCommonModes);
-  CFRunLoopAddObserver(CFRunLoopGetMain(), cocoa::g_pass_observer, kCFRunLoopCommonModes);
+  CFRunLoopAddSource(CFRunLoopGetMain(), cocoa::g_wake_source,
+                     kCFRunLoopCommonModes);
+  CFRunLoopAddObserver(CFRunLoopGetMain(), cocoa::g_pass_observer,
+                       kCFRunLoopCommonModes);
   return {};
 }
 
@@ -89,8 +95,9 @@ void run_event_loop() {
 void stop_event_loop() {
   cocoa::require_main_thread("stop_event_loop");
   [NSApp stop:nil];
-  // stop: takes effect only after the next event; this one, at the head of the queue, makes run return now.
-  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+  // stop: takes effect only after the next event; this one, at the head of the
+  // queue, makes run return now.
+  NSEvent *wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
                                      location:NSZeroPoint
                                 modifierFlags:0
                                     timestamp:0
@@ -104,7 +111,8 @@ void stop_event_loop() {
 }
 
 void wake_event_loop() {
-  // Safe from any thread and before the loop runs: the source keeps the signal until the loop serves it.
+  // Safe from any thread and before the loop runs: the source keeps the signal
+  // until the loop serves it.
   if (!cocoa::g_wake_source)
     return;
   CFRunLoopSourceSignal(cocoa::g_wake_source);
@@ -116,33 +124,33 @@ void set_regular_activation_policy() {
 }
 
 void order_front_visible_windows() {
-  for (NSWindow* window in [NSApp windows]) {
+  for (NSWindow *window in [NSApp windows]) {
     if ([window isVisible])
       [window makeKeyAndOrderFront:nil];
   }
 }
 
-void activate_ignoring_other_apps() {
-  [NSApp activateIgnoringOtherApps:YES];
-}
+void activate_ignoring_other_apps() { [NSApp activateIgnoringOtherApps:YES]; }
 
 void terminate_application() {
   cocoa::require_main_thread("terminate_application");
-  // AppKit sends applicationWillTerminate: (the core's will_terminate) and ends the process itself.
+  // AppKit sends applicationWillTerminate: (the core's will_terminate) and ends
+  // the process itself.
   [NSApp terminate:nil];
   // Not reached: no delegate method can cancel the termination.
   std::exit(0);
 }
 
-}  // namespace vantrel::platform
+} // namespace vantrel::platform
 
 @implementation VantrelApplication
 
-- (void)sendEvent:(NSEvent*)event {
-  // AppKit does not send a key-up of a Command shortcut to the key window by itself; the page would
-  // otherwise never see the key go up.
-  if ([event type] == NSEventTypeKeyUp && ([event modifierFlags] & NSEventModifierFlagCommand) != 0) {
-    if (NSWindow* key = [self keyWindow])
+- (void)sendEvent:(NSEvent *)event {
+  // AppKit does not send a key-up of a Command shortcut to the key window by
+  // itself; the page would otherwise never see the key go up.
+  if ([event type] == NSEventTypeKeyUp &&
+      ([event modifierFlags] & NSEventModifierFlagCommand) != 0) {
+    if (NSWindow *key = [self keyWindow])
       [key sendEvent:event];
     return;
   }

@@ -1,4 +1,5 @@
-// Internal to the Cocoa backend: the seams between its files. Objective-C++ only (included by .mm files).
+// Internal to the Cocoa backend: the seams between its files. Objective-C++
+// only (included by .mm files).
 #pragma once
 
 #if !__has_feature(objc_arc)
@@ -8,6 +9,8 @@
 #import <AppKit/AppKit.h>
 #import <WebKit/WebKit.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,62 +23,75 @@
 namespace vantrel::platform::cocoa {
 
 // The core's handler, set by create_event_loop.
-LoopHandler& loop_handler();
+LoopHandler &loop_handler();
 
-// Lets loop passes run from now on and schedules the first; called inside the launch notification.
+// Lets loop passes run from now on and schedules the first; called inside the
+// launch notification.
 void mark_launched();
 
-// Stops the process with a clear message when a UI call comes from another thread.
-void require_main_thread(const char* what);
+// Stops the process with a clear message when a UI call comes from another
+// thread.
+void require_main_thread(const char *what);
 
 // The window of a given id, or nil once it is closed.
-NSWindow* _Nullable window_for_id(WindowId id);
+NSWindow *_Nullable window_for_id(WindowId id);
 
-// UTF-8 text <-> NSString. Text that is not valid UTF-8 becomes the empty string.
-NSString* to_ns_string(std::string_view text);
-std::string to_std_string(NSString* _Nullable text);
+// UTF-8 text <-> NSString. Text that is not valid UTF-8 becomes the empty
+// string.
+NSString *to_ns_string(std::string_view text);
+std::string to_std_string(NSString *_Nullable text);
 
-// The page bridge: private schemes on the configuration (may throw an Objective-C exception, which the
-// caller turns into an error), then the message handler and user scripts once the web view exists.
-void register_page_bridge_schemes(WKWebViewConfiguration* configuration, const WebViewSettings& settings);
-void attach_page_bridge_messages(WKWebView* web_view, const WebViewSettings& settings);
-void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& settings);
+// The page bridge: private schemes on the configuration (may throw an
+// Objective-C exception, which the caller turns into an error), then the
+// message handler and user scripts once the web view exists.
+void register_page_bridge_schemes(WKWebViewConfiguration *configuration,
+                                  const WebViewSettings &settings);
+void attach_page_bridge_messages(WKWebView *web_view,
+                                 const WebViewSettings &settings);
+void add_page_bridge_scripts(WKWebView *web_view,
+                             const WebViewSettings &settings);
 
-// The page script that dispatches a synthetic back/forward mouse event (a function body taking the
-// event's fields as named arguments); embedded at build time.
-std::string_view mouse_button_event_script();
-
-// The content process of `web_view` ended: reload when the crash-reload policy allows it.
-void content_process_terminated(WKWebView* web_view);
-
-}  // namespace vantrel::platform::cocoa
+} // namespace vantrel::platform::cocoa
 
 // The application object: routes Command key-ups to the key window.
 @interface VantrelApplication : NSApplication
 @end
 
-// The application delegate: turns AppKit's notifications into LoopHandler calls.
+// The application delegate: turns AppKit's notifications into LoopHandler
+// calls.
 @interface VantrelAppDelegate : NSResponder <NSApplicationDelegate>
 @end
 
-// The navigation delegate: every navigation decision goes to WebViewSettings::decide_navigation.
+// The navigation delegate: every navigation decision goes to
+// WebViewSettings::decide_navigation.
 @interface VantrelNavigationDelegate : NSObject <WKNavigationDelegate>
-- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+- (instancetype)initWithSettings:
+    (const vantrel::platform::WebViewSettings &)settings;
+@end
+
+// Reloads the page after its content process ended, when and as often as the
+// core's policy says.
+@interface VantrelCrashReloader : NSObject
+- (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay;
+- (void)contentProcessTerminated:(WKWebView *)webView;
 @end
 
 // The user-interface delegate: media capture, file inputs, new windows.
 @interface VantrelUIDelegate : NSObject <WKUIDelegate>
-- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+- (instancetype)initWithSettings:
+    (const vantrel::platform::WebViewSettings &)settings;
 @end
 
-// The web view: claims file drags and turns the back/forward mouse buttons into page events. It holds its
-// navigation and user-interface delegates, which WebKit references only weakly.
+// The web view: claims file drags and turns the back/forward mouse buttons into
+// page events. It holds its navigation and user-interface delegates, which
+// WebKit references only weakly.
 @interface VantrelWebView : WKWebView
 - (void)attachNavigationDelegate:(id<WKNavigationDelegate>)navigationDelegate
                       UIDelegate:(id<WKUIDelegate>)UIDelegate;
 @end
 
-// The window's content view: offers the keys that the web view leaves unhandled to the main menu.
+// The window's content view: offers the keys that the web view leaves unhandled
+// to the main menu.
 @interface VantrelContainerView : NSView
 @end
 

@@ -1,23 +1,29 @@
-// The shell's WKWebView. File drags are claimed and never reach the page; the back and forward mouse
-// buttons (AppKit's numbers 3 and 4) become synthetic page events instead of the engine's own handling.
+// The shell's WKWebView. File drags are claimed and never reach the page; the
+// back and forward mouse buttons (AppKit's numbers 3 and 4) become synthetic
+// page events instead of the engine's own handling.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
+#include "window/extra_mouse_button.hpp"
+
 namespace {
 
-constexpr NSInteger kBackButton = 3;
-constexpr NSInteger kForwardButton = 4;
-
-// AppKit numbers the pressed buttons left, right, middle, ...; the DOM's `buttons` has right and middle
-// the other way round.
-NSUInteger dom_buttons(NSUInteger pressed) {
-  return (pressed & ~NSUInteger{6}) | ((pressed & 2) << 1) | ((pressed & 4) >> 1);
+// AppKit numbers the pressed buttons left, right, middle, back, forward from
+// bit 0 up.
+int page_buttons(NSUInteger pressed) {
+  vantrel::HeldButtons held;
+  held.primary = (pressed & (NSUInteger{1} << 0)) != 0;
+  held.secondary = (pressed & (NSUInteger{1} << 1)) != 0;
+  held.auxiliary = (pressed & (NSUInteger{1} << 2)) != 0;
+  held.back = (pressed & (NSUInteger{1} << 3)) != 0;
+  held.forward = (pressed & (NSUInteger{1} << 4)) != 0;
+  return vantrel::page_buttons_mask(held);
 }
 
-}  // namespace
+} // namespace
 
 @implementation VantrelWebView {
   id<WKNavigationDelegate> _ownedNavigationDelegate;
@@ -33,13 +39,14 @@ NSUInteger dom_buttons(NSUInteger pressed) {
 }
 
 // The click that activates an inactive window only activates it.
-- (BOOL)acceptsFirstMouse:(nullable NSEvent*)event {
+- (BOOL)acceptsFirstMouse:(nullable NSEvent *)event {
   (void)event;
   return NO;
 }
 
-// File drags: always claimed with a copy cursor, never passed to the engine, so nothing is dropped into
-// the page and a dropped file is neither opened nor loaded.
+// File drags: always claimed with a copy cursor, never passed to the engine, so
+// nothing is dropped into the page and a dropped file is neither opened nor
+// loaded.
 - (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
   (void)sender;
   return NSDragOperationCopy;
@@ -59,31 +66,33 @@ NSUInteger dom_buttons(NSUInteger pressed) {
   return YES;
 }
 
-- (void)otherMouseDown:(NSEvent*)event {
+- (void)otherMouseDown:(NSEvent *)event {
   if (![self dispatchHistoryButton:event type:@"mousedown"])
     [super otherMouseDown:event];
 }
 
-- (void)otherMouseUp:(NSEvent*)event {
+- (void)otherMouseUp:(NSEvent *)event {
   if (![self dispatchHistoryButton:event type:@"mouseup"])
     [super otherMouseUp:event];
 }
 
-// Runs the embedded dispatch script for buttons 3 and 4; the values travel as arguments, never as text
-// pasted into the script. Returns NO for other buttons.
-- (BOOL)dispatchHistoryButton:(NSEvent*)event type:(NSString*)type {
+// Runs the embedded dispatch script for buttons 3 and 4; the values travel as
+// arguments, never as text pasted into the script. Returns NO for other
+// buttons.
+- (BOOL)dispatchHistoryButton:(NSEvent *)event type:(NSString *)type {
   NSInteger button = [event buttonNumber];
-  if (button != kBackButton && button != kForwardButton)
+  if (button != vantrel::kBackButton && button != vantrel::kForwardButton)
     return NO;
   NSPoint point = [self convertPoint:[event locationInWindow] fromView:nil];
   if (![self isFlipped])
-    point.y = [self bounds].size.height - point.y;  // the page's origin is top left
+    point.y =
+        [self bounds].size.height - point.y; // the page's origin is top left
   NSRect frame = [[self window] frame];
   NSEventModifierFlags flags = [event modifierFlags];
-  NSDictionary<NSString*, id>* arguments = @{
+  NSDictionary<NSString *, id> *arguments = @{
     @"type" : type,
     @"button" : @(button),
-    @"buttons" : @(dom_buttons([NSEvent pressedMouseButtons])),
+    @"buttons" : @(page_buttons([NSEvent pressedMouseButtons])),
     @"detail" : @([event clickCount]),
     @"x" : @(point.x),
     @"y" : @(point.y),
@@ -95,7 +104,7 @@ NSUInteger dom_buttons(NSUInteger pressed) {
     @"metaKey" : @((flags & NSEventModifierFlagCommand) != 0),
   };
   [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(
-                                vantrel::platform::cocoa::mouse_button_event_script())
+                                vantrel::extra_mouse_button_script())
                   arguments:arguments
                     inFrame:nil
              inContentWorld:[WKContentWorld pageWorld]
