@@ -91,9 +91,16 @@ function(vantrel_check_settings url domain label launcher demo)
   endif()
 endfunction()
 
-# vantrel_add_settings(TARGET URL DOMAIN LABEL LAUNCHER DEMO): a library holding one set of checked settings.
+# vantrel_add_settings(TARGET URL DOMAIN LABEL LAUNCHER DEMO [MOCK_CAPTURE_DEVICES]): a library holding one
+# set of checked settings. MOCK_CAPTURE_DEVICES (end-to-end builds only) lets the engine's simulated camera
+# and microphone stand in for devices a test machine does not have.
 function(vantrel_add_settings target url domain label launcher demo)
+  cmake_parse_arguments(PARSE_ARGV 6 arg "MOCK_CAPTURE_DEVICES" "" "")
   vantrel_check_settings("${url}" "${domain}" "${label}" "${launcher}" "${demo}")
+  set(VANTREL_MOCK_CAPTURE_DEVICES false)
+  if(arg_MOCK_CAPTURE_DEVICES)
+    set(VANTREL_MOCK_CAPTURE_DEVICES true)
+  endif()
   set(VANTREL_DASHBOARD_URL "${url}")
   set(VANTREL_ALLOWED_DOMAIN "${domain}")
   set(VANTREL_IDENTIFIER "com.${label}.vantrel")

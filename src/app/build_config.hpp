@@ -10,5 +10,6 @@ extern const std::string_view kDashboardUrl;   // https start address of the win
 extern const std::string_view kAllowedDomain;  // hosts equal to it or under it load in the window
 extern const std::string_view kIdentifier;     // "com." + organisation label + ".vantrel"
 extern const std::string_view kLinuxLauncher;  // Linux: program that opens outside addresses
+extern const bool kMockCaptureDevices;         // end-to-end builds: simulated camera and microphone
 
 }  // namespace vantrel::build_config

@@ -1,6 +1,7 @@
 // Platform interface: the system web view inside a window.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ struct WebViewSettings {
   // Asked when the page wants the camera or microphone, with the address of the requesting origin
   // (or of the top-level page where the engine gives no origin). True grants, false denies.
   std::function<bool(std::string_view origin_url)> allow_media_capture;
+  // Asked each time the page's content process has ended; the page is loaded again after the delay it
+  // returns (zero: at once). Empty: at once, every time.
+  std::function<std::chrono::milliseconds()> reload_delay_after_crash;
+  // End-to-end builds only: the engine's simulated camera and microphone stand in for real devices.
+  bool mock_capture_devices = false;
   // The scripts and call handling every page receives; may be null.
   const window::PageBridge* bridge = nullptr;
 };

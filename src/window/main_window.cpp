@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/build_config.hpp"
+#include "window/crash_reload_policy.hpp"
 #include "window/external_opener.hpp"
 #include "window/navigation_policy.hpp"
 
@@ -39,6 +40,8 @@ Result<void> create_main_window(Application& app) {
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
+  web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] { return crashes->on_terminated(); };
+  web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto window = platform::create_window(main_window_settings());
   if (!window)

@@ -16,55 +16,49 @@ using vantrel::platform::cocoa::to_std_string;
 
 @implementation VantrelAppDelegate
 
-- (void)applicationDidFinishLaunching:(NSNotification *)notification {
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
   (void)notification;
   vantrel::platform::cocoa::mark_launched();
   loop_handler().did_finish_launching();
 }
 
-- (void)applicationWillTerminate:(NSNotification *)notification {
+- (void)applicationWillTerminate:(NSNotification*)notification {
   (void)notification;
   loop_handler().will_terminate();
 }
 
-- (void)application:(NSApplication *)application
-           openURLs:(NSArray<NSURL *> *)urls {
+- (void)application:(NSApplication*)application openURLs:(NSArray<NSURL*>*)urls {
   (void)application;
   std::vector<std::string> texts;
-  for (NSURL *url in urls) {
-    if (NSString *text = [url absoluteString])
+  for (NSURL* url in urls) {
+    if (NSString* text = [url absoluteString])
       texts.push_back(to_std_string(text));
   }
   loop_handler().open_urls(texts);
 }
 
-- (BOOL)application:(NSApplication *)application
-    willContinueUserActivityWithType:(NSString *)userActivityType {
+- (BOOL)application:(NSApplication*)application willContinueUserActivityWithType:(NSString*)userActivityType {
   (void)application;
-  return loop_handler().will_continue_user_activity(
-      to_std_string(userActivityType));
+  return loop_handler().will_continue_user_activity(to_std_string(userActivityType));
 }
 
-- (BOOL)application:(NSApplication *)application
-    continueUserActivity:(NSUserActivity *)userActivity
-      restorationHandler:
-          (void (^)(NSArray<id<NSUserActivityRestoring>> *))restorationHandler {
+- (BOOL)application:(NSApplication*)application
+    continueUserActivity:(NSUserActivity*)userActivity
+      restorationHandler:(void (^)(NSArray<id<NSUserActivityRestoring>>*))restorationHandler {
   (void)application;
-  (void)restorationHandler; // nothing is restored
+  (void)restorationHandler;  // nothing is restored
   std::optional<std::string> web_page_url;
-  if (NSString *text = [[userActivity webpageURL] absoluteString])
+  if (NSString* text = [[userActivity webpageURL] absoluteString])
     web_page_url = to_std_string(text);
-  return loop_handler().continue_user_activity(
-      to_std_string([userActivity activityType]), web_page_url);
+  return loop_handler().continue_user_activity(to_std_string([userActivity activityType]), web_page_url);
 }
 
-- (BOOL)applicationShouldHandleReopen:(NSApplication *)sender
-                    hasVisibleWindows:(BOOL)flag {
+- (BOOL)applicationShouldHandleReopen:(NSApplication*)sender hasVisibleWindows:(BOOL)flag {
   (void)sender;
   return loop_handler().reopen(flag);
 }
 
-- (BOOL)applicationSupportsSecureRestorableState:(NSApplication *)app {
+- (BOOL)applicationSupportsSecureRestorableState:(NSApplication*)app {
   (void)app;
   return YES;
 }

@@ -16,8 +16,8 @@ namespace vantrel::platform {
 namespace cocoa {
 namespace {
 
-LoopHandler *g_handler = nullptr;
-VantrelAppDelegate *g_delegate = nil; // NSApplication holds its delegate weakly
+LoopHandler* g_handler = nullptr;
+VantrelAppDelegate* g_delegate = nil;  // NSApplication holds its delegate weakly
 CFRunLoopSourceRef g_wake_source = nullptr;
 CFRunLoopObserverRef g_pass_observer = nullptr;
 std::atomic<bool> g_launched{false};
@@ -33,17 +33,21 @@ void run_pass() {
   g_in_pass = false;
 }
 
-void on_wake_source(void *) { run_pass(); }
-
-void on_before_waiting(CFRunLoopObserverRef, CFRunLoopActivity, void *) {
+void on_wake_source(void*) {
   run_pass();
 }
 
-} // namespace
+void on_before_waiting(CFRunLoopObserverRef, CFRunLoopActivity, void*) {
+  run_pass();
+}
 
-LoopHandler &loop_handler() { return *g_handler; }
+}  // namespace
 
-void require_main_thread(const char *what) {
+LoopHandler& loop_handler() {
+  return *g_handler;
+}
+
+void require_main_thread(const char* what) {
   if (![NSThread isMainThread])
     fatal_abort(std::string(what) + " must be called on the main thread");
 }
@@ -53,17 +57,15 @@ void mark_launched() {
   wake_event_loop();
 }
 
-} // namespace cocoa
+}  // namespace cocoa
 
-Result<void> create_event_loop(LoopHandler &handler) {
+Result<void> create_event_loop(LoopHandler& handler) {
   cocoa::require_main_thread("create_event_loop");
   // The first use of sharedApplication on our subclass makes the shared
   // instance an instance of it.
-  NSApplication *app = [VantrelApplication sharedApplication];
+  NSApplication* app = [VantrelApplication sharedApplication];
   if (![app isKindOfClass:[VantrelApplication class]]) {
-    return make_error(
-        "Runtime",
-        "the shared NSApplication already exists and is not the shell's own");
+    return make_error("Runtime", "the shared NSApplication already exists and is not the shell's own");
   }
   cocoa::g_handler = &handler;
   cocoa::g_delegate = [[VantrelAppDelegate alloc] init];
@@ -71,19 +73,14 @@ Result<void> create_event_loop(LoopHandler &handler) {
 
   CFRunLoopSourceContext context = {};
   context.perform = cocoa::on_wake_source;
-  cocoa::g_wake_source =
-      CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
-  cocoa::g_pass_observer =
-      CFRunLoopObserverCreate(kCFAllocatorDefault, kCFRunLoopBeforeWaiting,
-                              true, 0, cocoa::on_before_waiting, nullptr);
+  cocoa::g_wake_source = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
+  cocoa::g_pass_observer = CFRunLoopObserverCreate(kCFAllocatorDefault, kCFRunLoopBeforeWaiting, true, 0,
+                                                   cocoa::on_before_waiting, nullptr);
   if (!cocoa::g_wake_source || !cocoa::g_pass_observer) {
-    return make_error("Runtime",
-                      "failed to create the run-loop source of the event loop");
+    return make_error("Runtime", "failed to create the run-loop source of the event loop");
   }
-  CFRunLoopAddSource(CFRunLoopGetMain(), cocoa::g_wake_source,
-                     kCFRunLoopCommonModes);
-  CFRunLoopAddObserver(CFRunLoopGetMain(), cocoa::g_pass_observer,
-                       kCFRunLoopCommonModes);
+  CFRunLoopAddSource(CFRunLoopGetMain(), cocoa::g_wake_source, kCFRunLoopCommonModes);
+  CFRunLoopAddObserver(CFRunLoopGetMain(), cocoa::g_pass_observer, kCFRunLoopCommonModes);
   return {};
 }
 
@@ -97,7 +94,7 @@ void stop_event_loop() {
   [NSApp stop:nil];
   // stop: takes effect only after the next event; this one, at the head of the
   // queue, makes run return now.
-  NSEvent *wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
+  NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
                                      location:NSZeroPoint
                                 modifierFlags:0
                                     timestamp:0
@@ -124,13 +121,15 @@ void set_regular_activation_policy() {
 }
 
 void order_front_visible_windows() {
-  for (NSWindow *window in [NSApp windows]) {
+  for (NSWindow* window in [NSApp windows]) {
     if ([window isVisible])
       [window makeKeyAndOrderFront:nil];
   }
 }
 
-void activate_ignoring_other_apps() { [NSApp activateIgnoringOtherApps:YES]; }
+void activate_ignoring_other_apps() {
+  [NSApp activateIgnoringOtherApps:YES];
+}
 
 void terminate_application() {
   cocoa::require_main_thread("terminate_application");
@@ -141,16 +140,15 @@ void terminate_application() {
   std::exit(0);
 }
 
-} // namespace vantrel::platform
+}  // namespace vantrel::platform
 
 @implementation VantrelApplication
 
-- (void)sendEvent:(NSEvent *)event {
+- (void)sendEvent:(NSEvent*)event {
   // AppKit does not send a key-up of a Command shortcut to the key window by
   // itself; the page would otherwise never see the key go up.
-  if ([event type] == NSEventTypeKeyUp &&
-      ([event modifierFlags] & NSEventModifierFlagCommand) != 0) {
-    if (NSWindow *key = [self keyWindow])
+  if ([event type] == NSEventTypeKeyUp && ([event modifierFlags] & NSEventModifierFlagCommand) != 0) {
+    if (NSWindow* key = [self keyWindow])
       [key sendEvent:event];
     return;
   }

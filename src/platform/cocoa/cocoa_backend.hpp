@@ -23,7 +23,7 @@
 namespace vantrel::platform::cocoa {
 
 // The core's handler, set by create_event_loop.
-LoopHandler &loop_handler();
+LoopHandler& loop_handler();
 
 // Lets loop passes run from now on and schedules the first; called inside the
 // launch notification.
@@ -31,27 +31,24 @@ void mark_launched();
 
 // Stops the process with a clear message when a UI call comes from another
 // thread.
-void require_main_thread(const char *what);
+void require_main_thread(const char* what);
 
 // The window of a given id, or nil once it is closed.
-NSWindow *_Nullable window_for_id(WindowId id);
+NSWindow* _Nullable window_for_id(WindowId id);
 
 // UTF-8 text <-> NSString. Text that is not valid UTF-8 becomes the empty
 // string.
-NSString *to_ns_string(std::string_view text);
-std::string to_std_string(NSString *_Nullable text);
+NSString* to_ns_string(std::string_view text);
+std::string to_std_string(NSString* _Nullable text);
 
 // The page bridge: private schemes on the configuration (may throw an
 // Objective-C exception, which the caller turns into an error), then the
 // message handler and user scripts once the web view exists.
-void register_page_bridge_schemes(WKWebViewConfiguration *configuration,
-                                  const WebViewSettings &settings);
-void attach_page_bridge_messages(WKWebView *web_view,
-                                 const WebViewSettings &settings);
-void add_page_bridge_scripts(WKWebView *web_view,
-                             const WebViewSettings &settings);
+void register_page_bridge_schemes(WKWebViewConfiguration* configuration, const WebViewSettings& settings);
+void attach_page_bridge_messages(WKWebView* web_view, const WebViewSettings& settings);
+void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& settings);
 
-} // namespace vantrel::platform::cocoa
+}  // namespace vantrel::platform::cocoa
 
 // The application object: routes Command key-ups to the key window.
 @interface VantrelApplication : NSApplication
@@ -65,21 +62,19 @@ void add_page_bridge_scripts(WKWebView *web_view,
 // The navigation delegate: every navigation decision goes to
 // WebViewSettings::decide_navigation.
 @interface VantrelNavigationDelegate : NSObject <WKNavigationDelegate>
-- (instancetype)initWithSettings:
-    (const vantrel::platform::WebViewSettings &)settings;
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
 @end
 
 // Reloads the page after its content process ended, when and as often as the
 // core's policy says.
 @interface VantrelCrashReloader : NSObject
 - (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay;
-- (void)contentProcessTerminated:(WKWebView *)webView;
+- (void)contentProcessTerminated:(WKWebView*)webView;
 @end
 
 // The user-interface delegate: media capture, file inputs, new windows.
 @interface VantrelUIDelegate : NSObject <WKUIDelegate>
-- (instancetype)initWithSettings:
-    (const vantrel::platform::WebViewSettings &)settings;
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
 @end
 
 // The web view: claims file drags and turns the back/forward mouse buttons into

@@ -9,7 +9,7 @@
 
 @implementation VantrelContainerView
 
-- (void)keyDown:(NSEvent *)event {
+- (void)keyDown:(NSEvent*)event {
   if ([[NSApp mainMenu] performKeyEquivalent:event])
     return;
   [super keyDown:event];

@@ -12,11 +12,10 @@
 
 @implementation VantrelCrashReloader {
   std::function<std::chrono::milliseconds()> _delay;
-  NSTimer *_pending;
+  NSTimer* _pending;
 }
 
-- (instancetype)initWithDelay:
-    (std::function<std::chrono::milliseconds()>)delay {
+- (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay {
   if ((self = [super init]))
     _delay = std::move(delay);
   return self;
@@ -26,9 +25,9 @@
   [_pending invalidate];
 }
 
-- (void)contentProcessTerminated:(WKWebView *)webView {
+- (void)contentProcessTerminated:(WKWebView*)webView {
   if (_pending)
-    return; // a reload is already on its way
+    return;  // a reload is already on its way
   auto delay = _delay ? _delay() : std::chrono::milliseconds(0);
   if (delay.count() <= 0) {
     [webView reload];
@@ -36,18 +35,17 @@
   }
   // Neither the web view nor this object is kept alive by the wait: a closed
   // window reloads nothing.
-  __weak WKWebView *weak_view = webView;
-  __weak VantrelCrashReloader *weak_self = self;
-  _pending = [NSTimer
-      scheduledTimerWithTimeInterval:static_cast<double>(delay.count()) / 1000.0
-                             repeats:NO
-                               block:^(NSTimer *timer) {
-                                 (void)timer;
-                                 VantrelCrashReloader *strong_self = weak_self;
-                                 if (strong_self)
-                                   strong_self->_pending = nil;
-                                 [weak_view reload];
-                               }];
+  __weak WKWebView* weak_view = webView;
+  __weak VantrelCrashReloader* weak_self = self;
+  _pending = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(delay.count()) / 1000.0
+                                             repeats:NO
+                                               block:^(NSTimer* timer) {
+                                                 (void)timer;
+                                                 VantrelCrashReloader* strong_self = weak_self;
+                                                 if (strong_self)
+                                                   strong_self->_pending = nil;
+                                                 [weak_view reload];
+                                               }];
 }
 
 @end

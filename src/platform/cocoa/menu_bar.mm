@@ -58,64 +58,59 @@ using menu::Action;
 // string).
 SEL _Nullable selector_for(Action action) {
   switch (action) {
-  case Action::None:
-    return nil;
-  case Action::ShowAboutPanel:
-    return @selector(showAboutPanel:);
-  case Action::Hide:
-    return @selector(hide:);
-  case Action::HideOtherApplications:
-    return @selector(hideOtherApplications:);
-  case Action::Terminate:
-    return @selector(terminate:);
-  case Action::PerformClose:
-    return @selector(performClose:);
-  case Action::Undo:
-    return @selector(undo:);
-  case Action::Redo:
-    return @selector(redo:);
-  case Action::Cut:
-    return @selector(cut:);
-  case Action::Copy:
-    return @selector(copy:);
-  case Action::Paste:
-    return @selector(paste:);
-  case Action::SelectAll:
-    return @selector(selectAll:);
-  case Action::ToggleFullScreen:
-    return @selector(toggleFullScreen:);
-  case Action::PerformMiniaturize:
-    return @selector(performMiniaturize:);
-  case Action::PerformZoom:
-    return @selector(performZoom:);
+    case Action::None:
+      return nil;
+    case Action::ShowAboutPanel:
+      return @selector(showAboutPanel:);
+    case Action::Hide:
+      return @selector(hide:);
+    case Action::HideOtherApplications:
+      return @selector(hideOtherApplications:);
+    case Action::Terminate:
+      return @selector(terminate:);
+    case Action::PerformClose:
+      return @selector(performClose:);
+    case Action::Undo:
+      return @selector(undo:);
+    case Action::Redo:
+      return @selector(redo:);
+    case Action::Cut:
+      return @selector(cut:);
+    case Action::Copy:
+      return @selector(copy:);
+    case Action::Paste:
+      return @selector(paste:);
+    case Action::SelectAll:
+      return @selector(selectAll:);
+    case Action::ToggleFullScreen:
+      return @selector(toggleFullScreen:);
+    case Action::PerformMiniaturize:
+      return @selector(performMiniaturize:);
+    case Action::PerformZoom:
+      return @selector(performZoom:);
   }
   return nil;
 }
 
-NSMenu *new_menu(NSString *title) {
-  NSMenu *menu = [NSMenu new];
+NSMenu* new_menu(NSString* title) {
+  NSMenu* menu = [NSMenu new];
   [menu setAutoenablesItems:NO];
   [menu setTitle:title];
   return menu;
 }
 
-NSMenuItem *make_item(const menu::MenuItem &item) {
+NSMenuItem* make_item(const menu::MenuItem& item) {
   if (item.is_separator())
     return [NSMenuItem separatorItem];
-  NSString *title = to_ns_string(item.title);
+  NSString* title = to_ns_string(item.title);
   SEL action = selector_for(item.action);
-  NSString *key = to_ns_string(item.key_equivalent);
-  NSMenuItem *made = item.target == menu::Target::Item
-                         ? [[VantrelAboutMenuItem alloc] initWithTitle:title
-                                                                action:action
-                                                         keyEquivalent:key]
-                         : [[NSMenuItem alloc] initWithTitle:title
-                                                      action:action
-                                               keyEquivalent:key];
-  [made setKeyEquivalentModifierMask:static_cast<NSEventModifierFlags>(
-                                         item.modifiers)];
+  NSString* key = to_ns_string(item.key_equivalent);
+  NSMenuItem* made = item.target == menu::Target::Item
+                         ? [[VantrelAboutMenuItem alloc] initWithTitle:title action:action keyEquivalent:key]
+                         : [[NSMenuItem alloc] initWithTitle:title action:action keyEquivalent:key];
+  [made setKeyEquivalentModifierMask:static_cast<NSEventModifierFlags>(item.modifiers)];
   if (item.target == menu::Target::Item) {
-    auto *about = static_cast<VantrelAboutMenuItem *>(made);
+    auto* about = static_cast<VantrelAboutMenuItem*>(made);
     [about setTarget:about];
     [about setAboutPanelInfo:item.about];
   }
@@ -123,22 +118,20 @@ NSMenuItem *make_item(const menu::MenuItem &item) {
   [made setIdentifier:to_ns_string(item.id)];
   if (item.services_menu) {
     // AppKit fills the registered Services menu itself.
-    NSMenu *services = new_menu(title);
+    NSMenu* services = new_menu(title);
     [made setSubmenu:services];
     [NSApp setServicesMenu:services];
   }
   return made;
 }
 
-NSMenuItem *make_submenu(const menu::Submenu &submenu) {
-  NSString *title = to_ns_string(submenu.title);
-  NSMenuItem *holder = [[NSMenuItem alloc] initWithTitle:title
-                                                  action:nil
-                                           keyEquivalent:@""];
+NSMenuItem* make_submenu(const menu::Submenu& submenu) {
+  NSString* title = to_ns_string(submenu.title);
+  NSMenuItem* holder = [[NSMenuItem alloc] initWithTitle:title action:nil keyEquivalent:@""];
   [holder setEnabled:submenu.enabled ? YES : NO];
   [holder setIdentifier:to_ns_string(submenu.id)];
-  NSMenu *menu = new_menu(title);
-  for (const auto &item : submenu.items)
+  NSMenu* menu = new_menu(title);
+  for (const auto& item : submenu.items)
     [menu addItem:make_item(item)];
   [holder setSubmenu:menu];
   return holder;
@@ -146,42 +139,41 @@ NSMenuItem *make_submenu(const menu::Submenu &submenu) {
 
 // The submenu of the first top-level entry with `id`, as it stands in the
 // installed bar, or nil.
-NSMenu *_Nullable top_level_submenu(NSMenu *bar, std::string_view id) {
-  NSString *wanted = to_ns_string(id);
-  for (NSMenuItem *item in [bar itemArray]) {
-    NSString *item_id = [item identifier];
+NSMenu* _Nullable top_level_submenu(NSMenu* bar, std::string_view id) {
+  NSString* wanted = to_ns_string(id);
+  for (NSMenuItem* item in [bar itemArray]) {
+    NSString* item_id = [item identifier];
     if (item_id && [item_id isEqualToString:wanted])
       return [item submenu];
   }
   return nil;
 }
 
-} // namespace
-} // namespace cocoa
+}  // namespace
+}  // namespace cocoa
 
 std::optional<std::string> running_application_name() {
-  NSString *name = [[NSRunningApplication currentApplication] localizedName];
+  NSString* name = [[NSRunningApplication currentApplication] localizedName];
   if (!name)
     return std::nullopt;
   return cocoa::to_std_string(name);
 }
 
-Result<void> install_menu_bar(const menu::ApplicationMenu &model) {
+Result<void> install_menu_bar(const menu::ApplicationMenu& model) {
   cocoa::require_main_thread("install_menu_bar");
   @try {
-    NSMenu *bar = cocoa::new_menu(@"");
-    for (const auto &submenu : model.submenus)
+    NSMenu* bar = cocoa::new_menu(@"");
+    for (const auto& submenu : model.submenus)
       [bar addItem:cocoa::make_submenu(submenu)];
     [NSApp setMainMenu:bar];
-    if (NSMenu *windows = cocoa::top_level_submenu(bar, menu::kWindowMenuId))
+    if (NSMenu* windows = cocoa::top_level_submenu(bar, menu::kWindowMenuId))
       [NSApp setWindowsMenu:windows];
-    if (NSMenu *help = cocoa::top_level_submenu(bar, menu::kHelpMenuId))
+    if (NSMenu* help = cocoa::top_level_submenu(bar, menu::kHelpMenuId))
       [NSApp setHelpMenu:help];
-  } @catch (NSException *exception) {
-    return make_error("Menu", "failed to install the menu bar: " +
-                                  cocoa::to_std_string([exception reason]));
+  } @catch (NSException* exception) {
+    return make_error("Menu", "failed to install the menu bar: " + cocoa::to_std_string([exception reason]));
   }
   return {};
 }
 
-} // namespace vantrel::platform
+}  // namespace vantrel::platform

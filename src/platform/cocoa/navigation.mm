@@ -13,11 +13,10 @@
 
 @implementation VantrelNavigationDelegate {
   std::function<bool(std::string_view)> _decide;
-  VantrelCrashReloader *_crashReloader;
+  VantrelCrashReloader* _crashReloader;
 }
 
-- (instancetype)initWithSettings:
-    (const vantrel::platform::WebViewSettings &)settings {
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init]))
     _decide = settings.decide_navigation;
   return self;
@@ -25,20 +24,19 @@
 
 // The core's answer for one address; a failure inside it cancels instead of
 // leaving the callback.
-- (bool)allowsAddress:(NSString *)address {
+- (bool)allowsAddress:(NSString*)address {
   if (!address || !_decide)
     return false;
   try {
     return _decide(vantrel::platform::cocoa::to_std_string(address));
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     return false;
   }
 }
 
-- (void)webView:(WKWebView *)webView
-    decidePolicyForNavigationAction:(WKNavigationAction *)navigationAction
-                    decisionHandler:
-                        (void (^)(WKNavigationActionPolicy))decisionHandler {
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
   (void)webView;
   // A link marked for download goes nowhere: no file, and no hand-off to the
   // browser either.
@@ -47,40 +45,37 @@
     decisionHandler(WKNavigationActionPolicyCancel);
     return;
   }
-  bool allow =
-      [self allowsAddress:[[[navigationAction request] URL] absoluteString]];
-  decisionHandler(allow ? WKNavigationActionPolicyAllow
-                        : WKNavigationActionPolicyCancel);
+  bool allow = [self allowsAddress:[[[navigationAction request] URL] absoluteString]];
+  decisionHandler(allow ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
 }
 
-- (void)webView:(WKWebView *)webView
-    decidePolicyForNavigationResponse:(WKNavigationResponse *)navigationResponse
-                      decisionHandler:(void (^)(WKNavigationResponsePolicy))
-                                          decisionHandler {
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
   (void)webView;
   (void)navigationResponse;
   // Never turned into a download, even when the type cannot be shown.
   decisionHandler(WKNavigationResponsePolicyAllow);
 }
 
-- (void)webView:(WKWebView *)webView
-     navigationAction:(WKNavigationAction *)navigationAction
-    didBecomeDownload:(WKDownload *)download {
+- (void)webView:(WKWebView*)webView
+     navigationAction:(WKNavigationAction*)navigationAction
+    didBecomeDownload:(WKDownload*)download {
   // No download delegate is attached, so nothing is written.
   (void)webView;
   (void)navigationAction;
   (void)download;
 }
 
-- (void)webView:(WKWebView *)webView
-    navigationResponse:(WKNavigationResponse *)navigationResponse
-     didBecomeDownload:(WKDownload *)download {
+- (void)webView:(WKWebView*)webView
+    navigationResponse:(WKNavigationResponse*)navigationResponse
+     didBecomeDownload:(WKDownload*)download {
   (void)webView;
   (void)navigationResponse;
   (void)download;
 }
 
-- (void)webViewWebContentProcessDidTerminate:(WKWebView *)webView {
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
   [_crashReloader contentProcessTerminated:webView];
 }
 

@@ -8,16 +8,16 @@
 
 namespace vantrel::platform::cocoa {
 
-NSString *to_ns_string(std::string_view text) {
-  NSString *made = [[NSString alloc] initWithBytes:text.data()
+NSString* to_ns_string(std::string_view text) {
+  NSString* made = [[NSString alloc] initWithBytes:text.data()
                                             length:text.size()
                                           encoding:NSUTF8StringEncoding];
   return made ? made : @"";
 }
 
-std::string to_std_string(NSString *_Nullable text) {
-  const char *bytes = text ? [text UTF8String] : nullptr;
+std::string to_std_string(NSString* _Nullable text) {
+  const char* bytes = text ? [text UTF8String] : nullptr;
   return bytes ? std::string(bytes) : std::string();
 }
 
-} // namespace vantrel::platform::cocoa
+}  // namespace vantrel::platform::cocoa

@@ -23,7 +23,7 @@ int page_buttons(NSUInteger pressed) {
   return vantrel::page_buttons_mask(held);
 }
 
-} // namespace
+}  // namespace
 
 @implementation VantrelWebView {
   id<WKNavigationDelegate> _ownedNavigationDelegate;
@@ -39,7 +39,7 @@ int page_buttons(NSUInteger pressed) {
 }
 
 // The click that activates an inactive window only activates it.
-- (BOOL)acceptsFirstMouse:(nullable NSEvent *)event {
+- (BOOL)acceptsFirstMouse:(nullable NSEvent*)event {
   (void)event;
   return NO;
 }
@@ -66,12 +66,12 @@ int page_buttons(NSUInteger pressed) {
   return YES;
 }
 
-- (void)otherMouseDown:(NSEvent *)event {
+- (void)otherMouseDown:(NSEvent*)event {
   if (![self dispatchHistoryButton:event type:@"mousedown"])
     [super otherMouseDown:event];
 }
 
-- (void)otherMouseUp:(NSEvent *)event {
+- (void)otherMouseUp:(NSEvent*)event {
   if (![self dispatchHistoryButton:event type:@"mouseup"])
     [super otherMouseUp:event];
 }
@@ -79,17 +79,16 @@ int page_buttons(NSUInteger pressed) {
 // Runs the embedded dispatch script for buttons 3 and 4; the values travel as
 // arguments, never as text pasted into the script. Returns NO for other
 // buttons.
-- (BOOL)dispatchHistoryButton:(NSEvent *)event type:(NSString *)type {
+- (BOOL)dispatchHistoryButton:(NSEvent*)event type:(NSString*)type {
   NSInteger button = [event buttonNumber];
   if (button != vantrel::kBackButton && button != vantrel::kForwardButton)
     return NO;
   NSPoint point = [self convertPoint:[event locationInWindow] fromView:nil];
   if (![self isFlipped])
-    point.y =
-        [self bounds].size.height - point.y; // the page's origin is top left
+    point.y = [self bounds].size.height - point.y;  // the page's origin is top left
   NSRect frame = [[self window] frame];
   NSEventModifierFlags flags = [event modifierFlags];
-  NSDictionary<NSString *, id> *arguments = @{
+  NSDictionary<NSString*, id>* arguments = @{
     @"type" : type,
     @"button" : @(button),
     @"buttons" : @(page_buttons([NSEvent pressedMouseButtons])),
@@ -103,8 +102,7 @@ int page_buttons(NSUInteger pressed) {
     @"shiftKey" : @((flags & NSEventModifierFlagShift) != 0),
     @"metaKey" : @((flags & NSEventModifierFlagCommand) != 0),
   };
-  [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(
-                                vantrel::extra_mouse_button_script())
+  [self callAsyncJavaScript:vantrel::platform::cocoa::to_ns_string(vantrel::extra_mouse_button_script())
                   arguments:arguments
                     inFrame:nil
              inContentWorld:[WKContentWorld pageWorld]

@@ -16,7 +16,7 @@ namespace {
 // The origin as an address the core can parse: scheme, host (bracketed when it
 // is IPv6) and a port when WebKit reports one other than the scheme's default
 // (0).
-std::string origin_address(WKSecurityOrigin *origin) {
+std::string origin_address(WKSecurityOrigin* origin) {
   using vantrel::platform::cocoa::to_std_string;
   std::string host = to_std_string([origin host]);
   if (host.find(':') != std::string::npos && host.front() != '[')
@@ -27,23 +27,22 @@ std::string origin_address(WKSecurityOrigin *origin) {
   return text + "/";
 }
 
-} // namespace
+}  // namespace
 
 @implementation VantrelUIDelegate {
   std::function<bool(std::string_view)> _allowMediaCapture;
 }
 
-- (instancetype)initWithSettings:
-    (const vantrel::platform::WebViewSettings &)settings {
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init]))
     _allowMediaCapture = settings.allow_media_capture;
   return self;
 }
 
-- (nullable WKWebView *)webView:(WKWebView *)webView
-    createWebViewWithConfiguration:(WKWebViewConfiguration *)configuration
-               forNavigationAction:(WKNavigationAction *)navigationAction
-                    windowFeatures:(WKWindowFeatures *)windowFeatures {
+- (nullable WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures {
   // No new windows: the request opens nothing and its address goes nowhere from
   // here.
   (void)webView;
@@ -53,12 +52,11 @@ std::string origin_address(WKSecurityOrigin *origin) {
   return nil;
 }
 
-- (void)webView:(WKWebView *)webView
-    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin *)origin
-                          initiatedByFrame:(WKFrameInfo *)frame
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
                                       type:(WKMediaCaptureType)type
-                           decisionHandler:
-                               (void (^)(WKPermissionDecision))decisionHandler {
+                           decisionHandler:(void (^)(WKPermissionDecision))decisionHandler {
   (void)webView;
   (void)frame;
   (void)type;
@@ -68,20 +66,19 @@ std::string origin_address(WKSecurityOrigin *origin) {
   bool grant = false;
   try {
     grant = _allowMediaCapture && _allowMediaCapture(origin_address(origin));
-  } catch (const std::exception &) {
+  } catch (const std::exception&) {
     grant = false;
   }
   decisionHandler(grant ? WKPermissionDecisionGrant : WKPermissionDecisionDeny);
 }
 
-- (void)webView:(WKWebView *)webView
-    runOpenPanelWithParameters:(WKOpenPanelParameters *)parameters
-              initiatedByFrame:(WKFrameInfo *)frame
-             completionHandler:
-                 (void (^)(NSArray<NSURL *> *_Nullable))completionHandler {
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* _Nullable))completionHandler {
   (void)webView;
   (void)frame;
-  NSOpenPanel *panel = [NSOpenPanel openPanel];
+  NSOpenPanel* panel = [NSOpenPanel openPanel];
   [panel setCanChooseFiles:YES];
   [panel setAllowsMultipleSelection:[parameters allowsMultipleSelection]];
   [panel setCanChooseDirectories:[parameters allowsDirectories]];

@@ -15,67 +15,55 @@ namespace {
 
 // A private scheme that cannot be registered is reported by WebKit as an
 // exception.
-Result<WKWebViewConfiguration *>
-make_configuration(const WebViewSettings &settings) {
-  WKWebViewConfiguration *configuration = [[WKWebViewConfiguration alloc] init];
+Result<WKWebViewConfiguration*> make_configuration(const WebViewSettings& settings) {
+  WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   // The persistent store of the application: a sign-in survives a restart.
   [configuration setWebsiteDataStore:[WKWebsiteDataStore defaultDataStore]];
   @try {
     register_page_bridge_schemes(configuration, settings);
-  } @catch (NSException *exception) {
-    NSString *reason = [exception reason];
-    return make_error("Runtime",
-                      to_std_string(reason ? reason : [exception name]));
+  } @catch (NSException* exception) {
+    NSString* reason = [exception reason];
+    return make_error("Runtime", to_std_string(reason ? reason : [exception name]));
   }
-  [[configuration preferences] setValue:@YES
-                                 forKey:@"allowsPictureInPictureMediaPlayback"];
-  [configuration
-      setMediaTypesRequiringUserActionForPlayback:WKAudiovisualMediaTypeNone];
+  [[configuration preferences] setValue:@YES forKey:@"allowsPictureInPictureMediaPlayback"];
+  [configuration setMediaTypesRequiringUserActionForPlayback:WKAudiovisualMediaTypeNone];
   return configuration;
 }
 
-} // namespace
-} // namespace cocoa
+}  // namespace
+}  // namespace cocoa
 
-Result<void> create_web_view(WindowId window_id,
-                             const WebViewSettings &settings) {
+Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings) {
   cocoa::require_main_thread("create_web_view");
-  NSWindow *window = cocoa::window_for_id(window_id);
+  NSWindow* window = cocoa::window_for_id(window_id);
   if (!window)
     return make_error("Runtime", "the window is gone");
   auto configuration = cocoa::make_configuration(settings);
   if (!configuration)
     return configuration.error();
 
-  VantrelWebView *web_view =
-      [[VantrelWebView alloc] initWithFrame:NSZeroRect
-                              configuration:*configuration];
+  VantrelWebView* web_view = [[VantrelWebView alloc] initWithFrame:NSZeroRect configuration:*configuration];
   [web_view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [web_view setAllowsBackForwardNavigationGestures:NO];
-  [[[web_view configuration] preferences] setValue:@YES
-                                            forKey:@"tabFocusesLinks"];
+  [[[web_view configuration] preferences] setValue:@YES forKey:@"tabFocusesLinks"];
 
   cocoa::attach_page_bridge_messages(web_view, settings);
-  [web_view attachNavigationDelegate:[[VantrelNavigationDelegate alloc]
-                                         initWithSettings:settings]
-                          UIDelegate:[[VantrelUIDelegate alloc]
-                                         initWithSettings:settings]];
+  [web_view attachNavigationDelegate:[[VantrelNavigationDelegate alloc] initWithSettings:settings]
+                          UIDelegate:[[VantrelUIDelegate alloc] initWithSettings:settings]];
   if ([window respondsToSelector:@selector(setTitlebarSeparatorStyle:)]) {
     [window setTitlebarSeparatorStyle:NSTitlebarSeparatorStyleNone];
   }
   cocoa::add_page_bridge_scripts(web_view, settings);
 
-  NSURL *start = [NSURL URLWithString:cocoa::to_ns_string(settings.start_url)];
+  NSURL* start = [NSURL URLWithString:cocoa::to_ns_string(settings.start_url)];
   if (!start)
-    return make_error(
-        "Runtime", "the start address is not a URL that the web view accepts");
-  NSMutableURLRequest *request = [NSMutableURLRequest requestWithURL:start];
+    return make_error("Runtime", "the start address is not a URL that the web view accepts");
+  NSMutableURLRequest* request = [NSMutableURLRequest requestWithURL:start];
   [request setHTTPMethod:@"GET"];
   [web_view loadRequest:request];
 
   [web_view setAllowsLinkPreview:YES];
-  VantrelContainerView *container =
-      [[VantrelContainerView alloc] initWithFrame:[[window contentView] frame]];
+  VantrelContainerView* container = [[VantrelContainerView alloc] initWithFrame:[[window contentView] frame]];
   [container setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [container addSubview:web_view];
   // Autoresizing keeps margins, so the empty frame has to fill the container
@@ -92,4 +80,4 @@ Result<void> create_web_view(WindowId window_id,
   return {};
 }
 
-} // namespace vantrel::platform
+}  // namespace vantrel::platform

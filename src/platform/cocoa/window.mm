@@ -25,7 +25,7 @@
   return self;
 }
 
-- (BOOL)windowShouldClose:(NSWindow *)sender {
+- (BOOL)windowShouldClose:(NSWindow*)sender {
   (void)sender;
   vantrel::platform::cocoa::loop_handler().window_close_requested(_label);
   return NO;
@@ -38,42 +38,38 @@ namespace cocoa {
 namespace {
 
 struct WindowRecord {
-  NSWindow *window; // the shell's strong reference: the window is not released
-                    // when closed
-  VantrelWindowDelegate *delegate;
+  NSWindow* window;  // the shell's strong reference: the window is not released
+                     // when closed
+  VantrelWindowDelegate* delegate;
   std::string label;
 };
 
 std::map<WindowId, WindowRecord> g_windows;
 WindowId g_next_id = 1;
 
-constexpr NSWindowStyleMask kStyle =
-    NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
-    NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskResizable |
-    NSWindowStyleMaskFullSizeContentView;
+constexpr NSWindowStyleMask kStyle = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                                     NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskResizable |
+                                     NSWindowStyleMaskFullSizeContentView;
 
-} // namespace
+}  // namespace
 
-NSWindow *_Nullable window_for_id(WindowId id) {
+NSWindow* _Nullable window_for_id(WindowId id) {
   auto it = g_windows.find(id);
   return it == g_windows.end() ? nil : it->second.window;
 }
 
-} // namespace cocoa
+}  // namespace cocoa
 
-Result<WindowId> create_window(const WindowSettings &settings) {
+Result<WindowId> create_window(const WindowSettings& settings) {
   cocoa::require_main_thread("create_window");
-  NSRect content = NSMakeRect(0, 0, settings.content_size.width,
-                              settings.content_size.height);
-  NSWindow *window =
-      [[NSWindow alloc] initWithContentRect:content
-                                  styleMask:cocoa::kStyle
-                                    backing:NSBackingStoreBuffered
-                                      defer:NO];
+  NSRect content = NSMakeRect(0, 0, settings.content_size.width, settings.content_size.height);
+  NSWindow* window = [[NSWindow alloc] initWithContentRect:content
+                                                 styleMask:cocoa::kStyle
+                                                   backing:NSBackingStoreBuffered
+                                                     defer:NO];
   if (!window)
     return make_error("Runtime", "failed to create window");
-  VantrelWindowDelegate *delegate =
-      [[VantrelWindowDelegate alloc] initWithLabel:settings.label];
+  VantrelWindowDelegate* delegate = [[VantrelWindowDelegate alloc] initWithLabel:settings.label];
   [window setDelegate:delegate];
 
   [window setReleasedWhenClosed:NO];
@@ -89,16 +85,13 @@ Result<WindowId> create_window(const WindowSettings &settings) {
   // rather than assumed.
   NSRect frame = [window frame];
   NSRect inner = [window contentRectForFrameRect:frame];
-  [window setMinSize:NSMakeSize(settings.min_size.width +
-                                    (frame.size.width - inner.size.width),
-                                settings.min_size.height +
-                                    (frame.size.height - inner.size.height))];
+  [window setMinSize:NSMakeSize(settings.min_size.width + (frame.size.width - inner.size.width),
+                                settings.min_size.height + (frame.size.height - inner.size.height))];
   [window registerForDraggedTypes:@[ NSFilenamesPboardType ]];
   // No appearance is set: the window follows the system's light or dark
   // appearance.
   (void)[window effectiveAppearance];
-  [window setCollectionBehavior:[window collectionBehavior] &
-                                ~NSWindowCollectionBehaviorCanJoinAllSpaces];
+  [window setCollectionBehavior:[window collectionBehavior] & ~NSWindowCollectionBehaviorCanJoinAllSpaces];
   [window makeKeyAndOrderFront:nil];
 
   WindowId id = cocoa::g_next_id++;
@@ -111,7 +104,7 @@ void close_window(WindowId id) {
   auto it = cocoa::g_windows.find(id);
   if (it == cocoa::g_windows.end())
     return;
-  NSWindow *window = it->second.window;
+  NSWindow* window = it->second.window;
   std::string label = std::move(it->second.label);
   cocoa::g_windows.erase(it);
   // close (not performClose:) skips windowShouldClose:; the last strong
@@ -122,4 +115,4 @@ void close_window(WindowId id) {
   cocoa::loop_handler().window_destroyed(label);
 }
 
-} // namespace vantrel::platform
+}  // namespace vantrel::platform

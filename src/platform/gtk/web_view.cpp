@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/web_view_handlers.hpp"
 #include "platform/web_view.hpp"
 
 namespace vantrel::platform {
@@ -21,7 +22,7 @@ WebKitNetworkSession* make_network_session(const std::string& name) {
   return session;
 }
 
-WebKitSettings* make_settings() {
+WebKitSettings* make_settings(const WebViewSettings& view_settings) {
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
@@ -29,6 +30,7 @@ WebKitSettings* make_settings() {
   webkit_settings_set_enable_tabs_to_links(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_mock_capture_devices(settings, view_settings.mock_capture_devices);
   return settings;
 }
 
@@ -42,7 +44,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
     return make_error("Runtime", "the window is gone");
 
   gtk::GObjectPtr<WebKitNetworkSession> session(gtk::make_network_session(settings.data_store_name));
-  gtk::GObjectPtr<WebKitSettings> web_settings(gtk::make_settings());
+  gtk::GObjectPtr<WebKitSettings> web_settings(gtk::make_settings(settings));
   gtk::GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   WebKitWebContext* context = webkit_web_context_get_default();
   gtk::prepare_page_bridge(context, content.get(), settings);
@@ -57,6 +59,10 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   // The navigation hook is in place before anything loads, so the first load is decided like any other.
   gtk::attach_navigation(view, settings);
   gtk::attach_page_bridge(view, settings);
+  gtk::attach_page_requests(view, settings);
+  gtk::attach_crash_reload(view, settings);
+  gtk::attach_extra_mouse_buttons(view);
+  gtk::attach_drop_guard(view);
 
   gtk_window_set_child(window, widget);
   webkit_web_view_load_uri(view, settings.start_url.c_str());

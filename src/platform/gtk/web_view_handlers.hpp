@@ -1,0 +1,23 @@
+// Internal to the GTK backend: the web view's handlers, one file per concern, attached by web_view.cpp
+// before the first load. Each translates a native callback into one core call and applies the answer.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include "platform/web_view.hpp"
+
+namespace vantrel::platform::gtk {
+
+// web_view_input.cpp: the back and forward mouse buttons go to the page as synthetic events, never to the
+// engine; every drag over the web view is claimed and nothing is dropped into the page.
+void attach_extra_mouse_buttons(WebKitWebView* view);
+void attach_drop_guard(WebKitWebView* view);
+
+// web_view_requests.cpp: permission requests (camera and microphone by the core's host test, nothing
+// else), the page's script dialogs (none shown), file inputs (the system's chooser), the context menu.
+void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings);
+
+// web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
+void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);
+
+}  // namespace vantrel::platform::gtk

@@ -1,0 +1,115 @@
+// What the page asks of the shell: permissions, script dialogs, file choosers, the context menu.
+#include <string>
+#include <vector>
+
+#include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/web_view_handlers.hpp"
+
+namespace vantrel::platform::gtk {
+namespace {
+
+struct RequestState {
+  std::function<bool(std::string_view)> allow_media_capture;
+};
+
+bool is_media_capture(WebKitPermissionRequest* request) {
+  // Listing the devices with their names belongs to camera and microphone access and follows its answer.
+  return WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) || WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+}
+
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+  auto* state = static_cast<RequestState*>(data);
+  // A user-media request carries no origin on WebKitGTK: the top-level page's address stands for it, the
+  // same page the navigation policy let into the window.
+  const char* page = webkit_web_view_get_uri(view);
+  if (is_media_capture(request) && page && state->allow_media_capture && state->allow_media_capture(page)) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+  // Nothing is shown: alert returns at once, confirm answers false, prompt answers null (no text is set),
+  // and a page asking to be kept on unload is left all the same.
+  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+      break;
+    case WEBKIT_SCRIPT_DIALOG_ALERT:
+    case WEBKIT_SCRIPT_DIALOG_PROMPT:
+      break;
+  }
+  return TRUE;
+}
+
+void on_file_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
+  GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(data));
+  GObjectPtr<GtkNativeDialog> owned_dialog(dialog);
+  if (response != GTK_RESPONSE_ACCEPT) {
+    webkit_file_chooser_request_cancel(request.get());
+    return;
+  }
+  GObjectPtr<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
+  std::vector<std::string> paths;
+  for (guint i = 0; i < g_list_model_get_n_items(files.get()); ++i) {
+    GObjectPtr<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
+    if (char* path = g_file_get_path(file.get())) {
+      paths.emplace_back(path);
+      g_free(path);
+    }
+  }
+  if (paths.empty()) {
+    webkit_file_chooser_request_cancel(request.get());
+    return;
+  }
+  std::vector<const char*> list;
+  for (const auto& path : paths) list.push_back(path.c_str());
+  list.push_back(nullptr);
+  webkit_file_chooser_request_select_files(request.get(), list.data());
+}
+
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+  auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
+  // Files only: WebKitGTK tells the shell nothing about a directory input, so a directory cannot be asked for.
+  GtkFileChooserNative* chooser =
+      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
+                                       webkit_file_chooser_request_get_select_multiple(request));
+  // The request and the chooser are released by the response handler, which always answers the request.
+  g_signal_connect(chooser, "response", G_CALLBACK(on_file_chooser_response), g_object_ref(request));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  return TRUE;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
+  // Developer extras are off, so the engine offers no inspector entry; this keeps it so whatever the
+  // engine's defaults become.
+  for (GList* item = webkit_context_menu_get_items(menu); item;) {
+    GList* next = item->next;
+    auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+    if (webkit_context_menu_item_get_stock_action(entry) == WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+      webkit_context_menu_remove(menu, entry);
+    }
+    item = next;
+  }
+  return FALSE;  // show the (remaining) menu
+}
+
+}  // namespace
+
+void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings) {
+  auto* state = new RequestState{settings.allow_media_capture};
+  g_signal_connect_data(view, "permission-request", G_CALLBACK(on_permission_request), state,
+                        [](gpointer data, GClosure*) { delete static_cast<RequestState*>(data); }, GConnectFlags(0));
+  g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+}
+
+}  // namespace vantrel::platform::gtk

@@ -1,0 +1,311 @@
+"""Base class of the end-to-end tests: the real program of the test build, in a real window on its own
+Xvfb display, talking to the local test dashboard (server.py) inside the private network that
+run_isolated.sh made. See README.md for the API."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import x11
+from server import TestServer
+
+PROGRAM = os.environ.get("VANTREL_E2E_PROGRAM", "")
+START_URL = "https://dashboard.corp-example.test/"
+DASHBOARD_HOST = "dashboard.corp-example.test"
+# Generous: two cores shared with other builds and test runs.
+TIMEOUT = float(os.environ.get("VANTREL_E2E_TIMEOUT", "45"))
+
+
+def poll(predicate, timeout=TIMEOUT, interval=0.1, what="a condition"):
+    """Calls predicate() until it returns something truthy, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Xvfb:
+    """A virtual X server of its own, on the first free display number."""
+
+    def __init__(self, screen="1600x1000x24"):
+        read_fd, write_fd = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before it reported its display")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class App:
+    """One run of the program: its process, its window and what a user can do to it."""
+
+    def __init__(self, test, env, log_dir, run_number):
+        self.test = test
+        self.display = env["DISPLAY"]
+        self.env = env
+        self.stdout_path = os.path.join(log_dir, f"run{run_number}.stdout")
+        self.stderr_path = os.path.join(log_dir, f"run{run_number}.stderr")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                            cwd=env["HOME"])
+        self.pid = self.process.pid
+        self._window = None
+
+    # ---- process ----
+
+    @property
+    def stdout(self):
+        with open(self.stdout_path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    @property
+    def stderr(self):
+        with open(self.stderr_path, "r", encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=TIMEOUT):
+        """The exit status: the code, or minus the signal number (as subprocess gives it)."""
+        return self.process.wait(timeout)
+
+    def stop(self):
+        """Ends the program if it still runs (SIGTERM, then SIGKILL)."""
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    # ---- the engine's processes ----
+
+    def descendants(self):
+        """[(pid, comm)] of every process below the program."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat", "r") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            comm = stat[stat.index("(") + 1:stat.rindex(")")]
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(ppid, []).append((int(entry), comm))
+        found, todo = [], [self.pid]
+        while todo:
+            for child in children.get(todo.pop(), []):
+                found.append(child)
+                todo.append(child[0])
+        return found
+
+    def web_process_pids(self):
+        # comm is cut to 15 characters; the sandbox's bwrap processes around it have their own names.
+        return [pid for pid, comm in self.descendants() if comm == "WebKitWebProces"]
+
+    def kill_web_process(self, sig=signal.SIGKILL):
+        """Kills the engine's web content process(es); returns their pids."""
+        pids = poll(self.web_process_pids, what="the engine's web process")
+        for pid in pids:
+            os.kill(pid, sig)
+        return pids
+
+    # ---- the window ----
+
+    def _xdotool(self, *args, check=True):
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env, capture_output=True, text=True,
+                                timeout=TIMEOUT)
+        if check and result.returncode != 0:
+            raise RuntimeError(f"xdotool {' '.join(map(str, args))} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self):
+        """Ids of the program's visible top-level windows."""
+        out = self._xdotool("search", "--onlyvisible", "--pid", self.pid, check=False)
+        return [int(w) for w in out.split()]
+
+    def window(self, timeout=TIMEOUT):
+        """The id of the program's window, waiting for it to be mapped."""
+        if self._window is None or self._window not in self.windows():
+            def find():
+                if not self.running():
+                    raise RuntimeError(f"the program ended with {self.process.returncode} before its window "
+                                       f"appeared; stderr:\n{self.stderr}")
+                found = self.windows()
+                return found[0] if found else None
+            self._window = poll(find, timeout, what="the program's window")
+        return self._window
+
+    def title(self):
+        return self._xdotool("getwindowname", self.window()).rstrip("\n")
+
+    def geometry(self):
+        """(x, y, width, height) of the window as the X server has it."""
+        values = dict(line.split("=", 1) for line in self._xdotool("getwindowgeometry", "--shell",
+                                                                   self.window()).split())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def size(self):
+        return self.geometry()[2:]
+
+    def size_hints(self):
+        return x11.size_hints(self.display, self.window())
+
+    def resize(self, width, height):
+        self._xdotool("windowsize", self.window(), width, height)
+
+    def focused_window(self):
+        out = self._xdotool("getwindowfocus", "-f", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def focus(self):
+        self._xdotool("windowfocus", "--sync", self.window())
+
+    def key(self, *keys):
+        """Presses keys (xdotool names, e.g. "ctrl+w", "Tab") in the focused window."""
+        self.focus()
+        self._xdotool("key", "--delay", 50, *keys)
+
+    def type_text(self, text):
+        self.focus()
+        self._xdotool("type", "--delay", 30, text)
+
+    def move_mouse(self, x, y):
+        """Moves the pointer to (x, y) in window coordinates."""
+        self._xdotool("mousemove", "--window", self.window(), x, y)
+
+    def click(self, x, y, button=1):
+        """Clicks `button` (1 left, 2 middle, 3 right, 8 back, 9 forward) at (x, y) in window coordinates."""
+        self.move_mouse(x, y)
+        self._xdotool("click", button)
+
+    def press(self, button):
+        self._xdotool("mousedown", button)
+
+    def release(self, button):
+        self._xdotool("mouseup", button)
+
+    def close(self):
+        """Presses the window's close button (WM_DELETE_WINDOW, as a window manager sends it)."""
+        x11.send_delete_window(self.display, self.window())
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", str(self.window()), path], env=self.env, check=True,
+                       capture_output=True, timeout=TIMEOUT)
+        return path
+
+
+class VantrelTestCase(unittest.TestCase):
+    """Each test gets a test server, its own display and a temporary HOME kept across the launches of
+    that test. Set `root_page` on a subclass (a file of pages/) to choose what "/" serves."""
+
+    root_page = "blank.html"
+
+    def setUp(self):
+        if not PROGRAM:
+            self.skipTest("VANTREL_E2E_PROGRAM is not set (run through ctest)")
+        self.server = TestServer().start()
+        self.addCleanup(self.server.stop)
+        if self.root_page:
+            self.server.set_root(self.root_page)
+        self.tmp = tempfile.mkdtemp(prefix="vantrel-e2e-test.")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.home = os.path.join(self.tmp, "home")
+        self.runtime_dir = os.path.join(self.tmp, "runtime")
+        os.makedirs(self.home)
+        os.makedirs(self.runtime_dir, mode=0o700)
+        self.launch_log_path = os.path.join(self.tmp, "launches.jsonl")
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        self.apps = []
+        self.addCleanup(self._stop_apps)
+
+    def _stop_apps(self):
+        for app in self.apps:
+            app.stop()
+        # The program's own diagnostics help most when a test fails; ctest shows them with the failure.
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        problems = [t for t, _ in getattr(result, "failures", []) + getattr(result, "errors", []) if t is self]
+        if problems or os.environ.get("VANTREL_E2E_VERBOSE"):
+            for app in self.apps:
+                print(f"--- stderr of run {app.pid} (exit {app.process.returncode}):\n{app.stderr}")
+
+    def environment(self):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "WAYLAND", "DBUS_", "GDK_", "GTK_", "WEBKIT_", "GSK_"))}
+        env.update({
+            "DISPLAY": self.xvfb.display,
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "GDK_BACKEND": "x11",
+            # Software GL costs seconds per start and hundreds of MiB; the cairo renderer shows the same.
+            "GSK_RENDERER": "cairo",
+            "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR": "1",
+            "NO_AT_BRIDGE": "1",
+            "GTK_A11Y": "none",
+            "VANTREL_E2E_LAUNCH_LOG": self.launch_log_path,
+        })
+        return env
+
+    def launch(self, wait_window=True):
+        """Starts the program; with wait_window, returns once its window is mapped."""
+        app = App(self, self.environment(), self.tmp, len(self.apps) + 1)
+        self.apps.append(app)
+        if wait_window:
+            app.window()
+        return app
+
+    def close_and_wait(self, app, timeout=TIMEOUT):
+        """Presses the close button and returns the exit status."""
+        app.close()
+        return app.wait_exit(timeout)
+
+    # ---- what the page and the launcher saw ----
+
+    def wait_report(self, key, timeout=TIMEOUT, count=1):
+        return self.server.wait_report(key, timeout, count)
+
+    def launcher_calls(self):
+        """The argument lists the launcher was started with, in order."""
+        try:
+            with open(self.launch_log_path, "r", encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait_launcher_calls(self, count=1, timeout=TIMEOUT):
+        return poll(lambda: self.launcher_calls() if len(self.launcher_calls()) >= count else None, timeout,
+                    what=f"{count} launcher call(s)")
+
+
+def main():
+    unittest.main(verbosity=2)

@@ -1,0 +1,84 @@
+#include "window/crash_reload_policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vantrel {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+struct Loss {
+  milliseconds at;        // since the start of the run
+  milliseconds expected;  // delay before the reload
+};
+
+struct Case {
+  const char* name;
+  std::vector<Loss> losses;
+};
+
+class CrashReloadPolicyTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CrashReloadPolicyTest, SpacesOutReloadsWhileLossesRepeat) {
+  const auto start = std::chrono::steady_clock::time_point{} + seconds(1000);
+  auto now = start;
+  CrashReloadPolicy policy([&now] { return now; });
+  for (size_t i = 0; i < GetParam().losses.size(); ++i) {
+    const Loss& loss = GetParam().losses[i];
+    now = start + loss.at;
+    EXPECT_EQ(policy.on_terminated(), loss.expected) << "loss #" << i + 1 << " at " << loss.at.count() << " ms";
+  }
+}
+
+// Each loss comes 200 ms after the reload that the previous answer scheduled.
+std::vector<Loss> back_to_back(const std::vector<int>& expected_seconds) {
+  std::vector<Loss> losses;
+  milliseconds at{0};
+  milliseconds delay{0};
+  for (int expected : expected_seconds) {
+    at += delay + milliseconds(200);
+    losses.push_back({at, seconds(expected)});
+    delay = seconds(expected);
+  }
+  return losses;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, CrashReloadPolicyTest,
+    ::testing::Values(
+        Case{"FirstLossReloadsAtOnce", {{seconds(5), milliseconds(0)}}},
+        Case{"RepeatsDoubleFromOneSecondUpToAMinute", back_to_back({0, 1, 2, 4, 8, 16, 32, 60, 60, 60})},
+        Case{"APageThatStaysUpIsHealthyAgain",
+             {{seconds(0), milliseconds(0)},
+              {seconds(1), seconds(1)},
+              {seconds(3), seconds(2)},
+              // The reload was due at 5 s; the page then stayed up for the calm period.
+              {seconds(36), milliseconds(0)},
+              {seconds(37), seconds(1)}}},
+        Case{"ALossJustInsideTheCalmPeriodStillCounts",
+             {{seconds(0), milliseconds(0)}, {milliseconds(29999), seconds(1)}}},
+        Case{"ALossAtTheEndOfTheCalmPeriodDoesNot", {{seconds(0), milliseconds(0)}, {seconds(30), milliseconds(0)}}},
+        Case{"TheWaitCountsFromTheDelayedReloadNotTheLoss",
+             {{seconds(0), milliseconds(0)},
+              {seconds(1), seconds(1)},
+              // Reload due at 2 s; 31 s is 29 s after it, so still a repeat.
+              {seconds(31), seconds(2)}}}),
+    [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
+
+TEST(CrashReloadPolicy, CustomTimingIsHonoured) {
+  auto now = std::chrono::steady_clock::time_point{};
+  CrashReloadPolicy policy([&now] { return now; }, {milliseconds(100), milliseconds(250), seconds(5)});
+  std::vector<milliseconds> delays;
+  for (int i = 0; i < 5; ++i) {
+    delays.push_back(policy.on_terminated());
+    now += delays.back() + milliseconds(10);
+  }
+  EXPECT_EQ(delays, (std::vector<milliseconds>{milliseconds(0), milliseconds(100), milliseconds(200), milliseconds(250),
+                                                milliseconds(250)}));
+}
+
+}  // namespace
+}  // namespace vantrel
