@@ -21,7 +21,7 @@ std::uint8_t find_range(const ValueRange* ranges, std::size_t size, char32_t cp)
   if (it == ranges)
     return 0;
   --it;
-  return cp <= it->last ? it->value : 0;
+  return cp <= it->last ? static_cast<std::uint8_t>(it->value) : std::uint8_t{0};
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ enum IdnaStatus : std::uint8_t { kValid = 0, kIgnored = 1, kDisallowed = 2, kMap
 // A run of code points starting at `first` and ending where the next run starts.
 // kMapped: data = (offset into idna_mapping_pool << 5) | length. kDelta: each code point maps to cp + data.
 struct IdnaRun {
-  char32_t first;
-  std::uint8_t status;
+  std::uint32_t first : 24;  // bit-fields keep an entry at 8 bytes
+  std::uint32_t status : 8;
   std::int32_t data;
 };
 
@@ -26,9 +26,9 @@ struct ValueRun {
 
 // An explicit inclusive range; code points outside every range have the value 0.
 struct ValueRange {
-  char32_t first;
+  std::uint32_t first : 24;
+  std::uint32_t value : 8;
   char32_t last;
-  std::uint8_t value;
 };
 
 struct Decomposition {

@@ -87,7 +87,7 @@ TEST_F(Lifecycle, StartUpOrderAndReadyOnceAfterTheHook) {
   app->run_loop();
   EXPECT_THAT(
       recording_platform().calls,
-      ElementsAre("create_event_loop", "run_event_loop", "set_regular_activation_policy",
+      ElementsAre("create_event_loop", "install_menu_bar", "run_event_loop", "set_regular_activation_policy",
                   "order_front_visible_windows", "activate_ignoring_other_apps", "setup hook",
                   "create_window main", "create_web_view main https://dashboard.meridianwork.example/",
                   "run_event_loop returned"));
@@ -272,7 +272,7 @@ TEST_F(Lifecycle, MainWindowErrorTexts) {
   // The window already on screen is closed again, and it never enters the registry.
   EXPECT_THAT(
       recording_platform().calls,
-      ElementsAre("create_event_loop", "create_window main",
+      ElementsAre("create_event_loop", "install_menu_bar", "create_window main",
                   "create_web_view main https://dashboard.meridianwork.example/", "close_window main"));
   EXPECT_FALSE(app->has_window("main"));
   EXPECT_TRUE(log.empty());  // no exit request for a window that was never registered

@@ -63,6 +63,12 @@ mkdir -p -m 1777 /tmp/.X11-unix
 mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 mount --bind "$tmp/hosts" /etc/hosts
 mount --bind "$tmp/ca.crt" /etc/ssl/certs/ca-certificates.crt
+# The X servers of this run keep their sockets in a directory of their own: an X server of another run that
+# ends while this one starts on the same display number would otherwise unlink this run's socket file, and
+# the engine's sandboxed web process (which has no network namespace of ours, so no abstract socket) could
+# then not reach the display. Lock files stay in the shared /tmp, so display numbers remain unique.
+mkdir -p /tmp/.X11-unix
+mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 export VANTREL_E2E_TLS_CERT="$tmp/server.crt"
 export VANTREL_E2E_TLS_KEY="$tmp/server.key"

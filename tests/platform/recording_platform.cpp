@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "platform/about_panel.hpp"
+#include "platform/menu_bar.hpp"
+
 namespace vantrel {
 namespace testing {
 
@@ -81,6 +84,25 @@ void terminate_application() {
   p.calls.push_back("terminate_application");
   p.handler->will_terminate();
   std::exit(0);
+}
+
+std::optional<std::string> running_application_name() {
+  return recording_platform().application_name;
+}
+
+Result<void> install_menu_bar(const menu::ApplicationMenu& bar) {
+  auto& p = recording_platform();
+  p.calls.push_back("install_menu_bar");
+  if (p.menu_bar_error)
+    return make_error("Menu", *p.menu_bar_error);
+  p.installed_menu = bar;
+  return {};
+}
+
+void show_about_panel(const menu::AboutPanelInfo& info) {
+  auto& p = recording_platform();
+  p.calls.push_back("show_about_panel");
+  p.about_panels_shown.push_back(info);
 }
 
 Result<WindowId> create_window(const WindowSettings& settings) {

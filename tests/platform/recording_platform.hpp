@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/application_menu.hpp"
 #include "platform/application.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
@@ -21,6 +22,12 @@ struct RecordingPlatform {
   bool fail_create_event_loop = false;
   bool fail_create_window = false;
   std::optional<std::string> web_view_error;
+  // What running_application_name() reports.
+  std::optional<std::string> application_name = std::string("Vantrel");
+  // When set, install_menu_bar fails with this text.
+  std::optional<std::string> menu_bar_error;
+  std::optional<menu::ApplicationMenu> installed_menu;
+  std::vector<menu::AboutPanelInfo> about_panels_shown;
   bool stopped = false;
   bool wake_pending = false;
   std::vector<platform::WebViewSettings> web_views;

@@ -220,51 +220,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Inputs of a megabyte or more in shapes that would expose quadratic behaviour (repeated erasing,
 // path popping, re-scanning). Each must finish well within the time limit.
-TEST(LongInputs, ParseInLinearTime) {
-  constexpr std::size_t kSize = 1 << 20;
-  auto repeat = [](std::string_view unit, std::size_t bytes) {
-    std::string s;
-    s.reserve(bytes + unit.size());
-    while (s.size() < bytes)
-      s += unit;
-    return s;
-  };
-  struct Shape {
-    std::string name, input;
-  };
-  const std::vector<Shape> shapes = {
-      {"path segments", "http://h/" + repeat("a/", kSize)},
-      {"dot-dot segments", "http://h/" + repeat("a/../", kSize)},
-      {"percent-encoded dot-dots", "file:///" + repeat("%2e%2E/", kSize)},
-      {"query", "http://h/?" + repeat("\xC3\xA9 ", kSize)},
-      {"fragment", "http://h/#" + repeat("\x80", kSize)},
-      {"opaque path with spaces", "sc:" + repeat("a ", kSize) + "?"},
-      {"leading and trailing spaces", repeat(" ", kSize) + "http://h/" + repeat("\t", kSize)},
-      {"credentials", "http://" + repeat("u:p@", kSize) + "h/"},
-      {"long ASCII host", "http://" + repeat("a.", kSize) + "com/"},
-      {"long host of labels", "http://" + repeat("\xC3\xA9.", kSize / 2) + "com/"},
-      {"long Unicode label", "http://" + repeat("\xE4\xB8\x80", kSize) + "/"},
-      {"long IPv4-like host", "http://" + repeat("0", kSize) + "/"},
-      {"long IPv6", "http://[" + repeat("0:", kSize) + "]/"},
-      {"combining marks", "http://a" + repeat("\xCC\x81\xCC\xA3", kSize / 4) + "/"},
-      {"no scheme", repeat("a", kSize)},
-      {"port digits", "http://h:" + repeat("0", kSize) + "1/"},
-  };
-  for (const auto& shape : shapes) {
-    const std::clock_t start = std::clock();
-    const auto url = parse(shape.input);
-    if (url) {
-      const auto again = parse(url->href());
-      ASSERT_TRUE(again) << shape.name;
-      EXPECT_EQ(again->href(), url->href()) << shape.name;
-    }
-    // CPU time, so a busy machine does not matter. Generous for sanitizer builds: linear work on a
-    // megabyte takes well under a second, quadratic work takes hours.
-    const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-    EXPECT_LT(ms, 60000) << shape.name;
-    RecordProperty(shape.name, static_cast<int>(ms));
-  }
+struct LongShape {
+  const char* name;
+  std::string prefix, unit, suffix;
+  std::size_t repeats;
+};
+
+void PrintTo(const LongShape& s, std::ostream* os) {
+  *os << s.name;
 }
+
+class LongInputs : public ::testing::TestWithParam<LongShape> {};
+
+TEST_P(LongInputs, ParseInLinearTime) {
+  const LongShape& shape = GetParam();
+  std::string input = shape.prefix;
+  input.reserve(shape.prefix.size() + shape.unit.size() * shape.repeats + shape.suffix.size());
+  for (std::size_t i = 0; i < shape.repeats; ++i)
+    input += shape.unit;
+  input += shape.suffix;
+
+  const std::clock_t start = std::clock();
+  const auto url = parse(input);
+  if (url) {
+    const auto again = parse(url->href());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->href(), url->href());
+  }
+  // CPU time, so a busy machine does not matter. Generous for sanitizer builds: linear work on a
+  // megabyte takes well under a second, quadratic work takes hours.
+  const double ms = 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  EXPECT_LT(ms, 60000);
+  RecordProperty("cpu_ms", static_cast<int>(ms));
+}
+
+constexpr std::size_t kMiB = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LongInputs,
+    ::testing::Values(LongShape{"PathSegments", "http://h/", "a/", "", kMiB / 2},
+                      LongShape{"DotDotSegments", "http://h/", "a/../", "", kMiB / 5},
+                      LongShape{"EncodedDotDots", "file:///", "%2e%2E/", "", kMiB / 7},
+                      LongShape{"Query", "http://h/?", "\xC3\xA9 ", "", kMiB / 3},
+                      LongShape{"Fragment", "http://h/#", "\x80", "", kMiB},
+                      LongShape{"OpaquePathSpaces", "sc:", "a ", "?", kMiB / 2},
+                      LongShape{"SurroundingSpaces", std::string(kMiB, ' ') + "http://h/", "\t", "", kMiB},
+                      LongShape{"Credentials", "http://", "u:p@", "h/", kMiB / 4},
+                      LongShape{"AsciiHostLabels", "http://", "a.", "com/", kMiB / 2},
+                      LongShape{"UnicodeHostLabels", "http://", "\xC3\xA9.", "com/", kMiB / 3},
+                      LongShape{"UnicodeLabel", "http://", "\xE4\xB8\x80", "/", kMiB / 3},
+                      LongShape{"Ipv4LikeHost", "http://", "0", "/", kMiB},
+                      LongShape{"Ipv6", "http://[", "0:", "]/", kMiB / 2},
+                      LongShape{"CombiningMarks", "http://a", "\xCC\x81\xCC\xA3", "/", kMiB / 4},
+                      LongShape{"NoScheme", "", "a", "", kMiB},
+                      LongShape{"PortDigits", "http://h:", "0", "1/", kMiB}),
+    [](const ::testing::TestParamInfo<LongShape>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace vantrel::url

@@ -225,7 +225,7 @@ def main():
     w("// Derived from the Unicode Character Database and the IDNA mapping table (UTS #46), Unicode 17.0.0,")
     w("// https://www.unicode.org/Public/17.0.0/ (source files:")
     for name, ver in versions.items():
-        w(f"//   {name} {ver}")
+        w(f"//   {name} {ver}".rstrip())
     w("// ). Copyright (c) 1991-2025 Unicode, Inc. Distributed under the Unicode License v3; see")
     w("// src/url/LICENSE-Unicode-3.0.txt.")
     w("// clang-format off")
@@ -246,9 +246,9 @@ def main():
          [f"{{0x{f:X}, {s}, {d}}}," for f, s, d in idna_runs], 4)
     emit("const char32_t idna_mapping_pool[]", [f"0x{c:X}," for c in idna_pool], 10)
     emit("const ValueRun bidi_runs[]", [f"{{0x{f:X}, {v}}}," for f, v in bidi_runs], 6)
-    emit("const ValueRange joining_ranges[]", [f"{{0x{a:X}, 0x{b:X}, {v}}}," for a, b, v in joining_ranges], 4)
-    emit("const ValueRange ccc_ranges[]", [f"{{0x{a:X}, 0x{b:X}, {v}}}," for a, b, v in ccc_ranges], 4)
-    emit("const ValueRange mark_ranges[]", [f"{{0x{a:X}, 0x{b:X}, {v}}}," for a, b, v in mark_ranges], 4)
+    emit("const ValueRange joining_ranges[]", [f"{{0x{a:X}, {v}, 0x{b:X}}}," for a, b, v in joining_ranges], 4)
+    emit("const ValueRange ccc_ranges[]", [f"{{0x{a:X}, {v}, 0x{b:X}}}," for a, b, v in ccc_ranges], 4)
+    emit("const ValueRange mark_ranges[]", [f"{{0x{a:X}, {v}, 0x{b:X}}}," for a, b, v in mark_ranges], 4)
     emit("const Decomposition decompositions[]",
          [f"{{0x{cp:X}, 0x{a:X}, 0x{b:X}}}," for cp, (a, b) in sorted(decomp.items())], 3)
     emit("const Composition compositions[]", [f"{{0x{a:X}, 0x{b:X}, 0x{c:X}}}," for a, b, c in compose], 3)

@@ -1,5 +1,6 @@
-// The application delegate. Each notification becomes one LoopHandler call and the core's answer goes
-// back to AppKit. applicationShouldTerminate: is deliberately absent: Quit terminates at once.
+// The application delegate. Each notification becomes one LoopHandler call and
+// the core's answer goes back to AppKit. applicationShouldTerminate: is
+// deliberately absent: Quit terminates at once.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif

@@ -1,5 +1,6 @@
-// The shared NSApplication and its main-thread loop. A loop pass runs when wake_event_loop() signals the
-// run-loop source, and before the run loop goes to sleep after native events; nothing polls.
+// The shared NSApplication and its main-thread loop. A loop pass runs when
+// wake_event_loop() signals the run-loop source, and before the run loop goes
+// to sleep after native events; nothing polls.
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #if !__has_feature(objc_arc)
@@ -23,7 +24,8 @@ std::atomic<bool> g_launched{false};
 bool g_in_pass = false;
 
 void run_pass() {
-  // A pass can open a nested run loop (a modal panel); its own wake-ups wait for the outer pass to end.
+  // A pass can open a nested run loop (a modal panel); its own wake-ups wait
+  // for the outer pass to end.
   if (!g_launched || g_in_pass || !g_handler)
     return;
   g_in_pass = true;
@@ -59,7 +61,8 @@ void mark_launched() {
 
 Result<void> create_event_loop(LoopHandler& handler) {
   cocoa::require_main_thread("create_event_loop");
-  // The first use of sharedApplication on our subclass makes the shared instance an instance of it.
+  // The first use of sharedApplication on our subclass makes the shared
+  // instance an instance of it.
   NSApplication* app = [VantrelApplication sharedApplication];
   if (![app isKindOfClass:[VantrelApplication class]]) {
     return make_error("Runtime", "the shared NSApplication already exists and is not the shell's own");
@@ -89,7 +92,8 @@ void run_event_loop() {
 void stop_event_loop() {
   cocoa::require_main_thread("stop_event_loop");
   [NSApp stop:nil];
-  // stop: takes effect only after the next event; this one, at the head of the queue, makes run return now.
+  // stop: takes effect only after the next event; this one, at the head of the
+  // queue, makes run return now.
   NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
                                      location:NSZeroPoint
                                 modifierFlags:0
@@ -104,7 +108,8 @@ void stop_event_loop() {
 }
 
 void wake_event_loop() {
-  // Safe from any thread and before the loop runs: the source keeps the signal until the loop serves it.
+  // Safe from any thread and before the loop runs: the source keeps the signal
+  // until the loop serves it.
   if (!cocoa::g_wake_source)
     return;
   CFRunLoopSourceSignal(cocoa::g_wake_source);
@@ -128,7 +133,8 @@ void activate_ignoring_other_apps() {
 
 void terminate_application() {
   cocoa::require_main_thread("terminate_application");
-  // AppKit sends applicationWillTerminate: (the core's will_terminate) and ends the process itself.
+  // AppKit sends applicationWillTerminate: (the core's will_terminate) and ends
+  // the process itself.
   [NSApp terminate:nil];
   // Not reached: no delegate method can cancel the termination.
   std::exit(0);
@@ -139,8 +145,8 @@ void terminate_application() {
 @implementation VantrelApplication
 
 - (void)sendEvent:(NSEvent*)event {
-  // AppKit does not send a key-up of a Command shortcut to the key window by itself; the page would
-  // otherwise never see the key go up.
+  // AppKit does not send a key-up of a Command shortcut to the key window by
+  // itself; the page would otherwise never see the key go up.
   if ([event type] == NSEventTypeKeyUp && ([event modifierFlags] & NSEventModifierFlagCommand) != 0) {
     if (NSWindow* key = [self keyWindow])
       [key sendEvent:event];

@@ -1,5 +1,6 @@
-// The window's content view. A key press that the web view did not handle travels up the responder chain
-// to here; offering it to the main menu keeps the menu bar's shortcuts working while the page has focus.
+// The window's content view. A key press that the web view did not handle
+// travels up the responder chain to here; offering it to the main menu keeps
+// the menu bar's shortcuts working while the page has focus.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif

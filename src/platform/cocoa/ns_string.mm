@@ -1,4 +1,5 @@
-// Text crossing between the core (UTF-8 std::string) and AppKit/WebKit (NSString).
+// Text crossing between the core (UTF-8 std::string) and AppKit/WebKit
+// (NSString).
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif

@@ -1,5 +1,6 @@
-// The user-interface delegate: camera and microphone, file inputs and new windows. It offers no alert,
-// confirm or prompt panels, so those page dialogs show nothing.
+// The user-interface delegate: camera and microphone, file inputs and new
+// windows. It offers no alert, confirm or prompt panels, so those page dialogs
+// show nothing.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -12,8 +13,9 @@
 
 namespace {
 
-// The origin as an address the core can parse: scheme, host (bracketed when it is IPv6) and a port
-// when WebKit reports one other than the scheme's default (0).
+// The origin as an address the core can parse: scheme, host (bracketed when it
+// is IPv6) and a port when WebKit reports one other than the scheme's default
+// (0).
 std::string origin_address(WKSecurityOrigin* origin) {
   using vantrel::platform::cocoa::to_std_string;
   std::string host = to_std_string([origin host]);
@@ -41,7 +43,8 @@ std::string origin_address(WKSecurityOrigin* origin) {
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
                     windowFeatures:(WKWindowFeatures*)windowFeatures {
-  // No new windows: the request opens nothing and its address goes nowhere from here.
+  // No new windows: the request opens nothing and its address goes nowhere from
+  // here.
   (void)webView;
   (void)configuration;
   (void)navigationAction;
@@ -57,8 +60,9 @@ std::string origin_address(WKSecurityOrigin* origin) {
   (void)webView;
   (void)frame;
   (void)type;
-  // Camera and microphone only for the organisation's own origins; everything else is denied without
-  // asking, so an embedded outside page cannot reach them.
+  // Camera and microphone only for the organisation's own origins; everything
+  // else is denied without asking, so an embedded outside page cannot reach
+  // them.
   bool grant = false;
   try {
     grant = _allowMediaCapture && _allowMediaCapture(origin_address(origin));

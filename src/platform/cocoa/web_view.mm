@@ -1,5 +1,6 @@
-// The web view of a window: configuration, delegates, page bridge and first load, in that order, so that
-// the first navigation already passes through the core's hook.
+// The web view of a window: configuration, delegates, page bridge and first
+// load, in that order, so that the first navigation already passes through the
+// core's hook.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -12,7 +13,8 @@ namespace vantrel::platform {
 namespace cocoa {
 namespace {
 
-// A private scheme that cannot be registered is reported by WebKit as an exception.
+// A private scheme that cannot be registered is reported by WebKit as an
+// exception.
 Result<WKWebViewConfiguration*> make_configuration(const WebViewSettings& settings) {
   WKWebViewConfiguration* configuration = [[WKWebViewConfiguration alloc] init];
   // The persistent store of the application: a sign-in survives a restart.
@@ -64,7 +66,8 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   VantrelContainerView* container = [[VantrelContainerView alloc] initWithFrame:[[window contentView] frame]];
   [container setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [container addSubview:web_view];
-  // Autoresizing keeps margins, so the empty frame has to fill the container once to follow it from then on.
+  // Autoresizing keeps margins, so the empty frame has to fill the container
+  // once to follow it from then on.
   [web_view setFrame:[container bounds]];
   [window setContentView:container];
   [window makeFirstResponder:web_view];

@@ -1,5 +1,6 @@
-// Native windows on AppKit. The close button only asks the core (windowShouldClose: answers NO); the core
-// then calls close_window, which releases the window and reports it destroyed.
+// Native windows on AppKit. The close button only asks the core
+// (windowShouldClose: answers NO); the core then calls close_window, which
+// releases the window and reports it destroyed.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -37,7 +38,8 @@ namespace cocoa {
 namespace {
 
 struct WindowRecord {
-  NSWindow* window;  // the shell's strong reference: the window is not released when closed
+  NSWindow* window;  // the shell's strong reference: the window is not released
+                     // when closed
   VantrelWindowDelegate* delegate;
   std::string label;
 };
@@ -73,18 +75,21 @@ Result<WindowId> create_window(const WindowSettings& settings) {
   [window setReleasedWhenClosed:NO];
   [window setTitle:cocoa::to_ns_string(settings.title)];
   [window setAcceptsMouseMovedEvents:YES];
-  // The window has no tabbing identifier; AppKit would otherwise offer to merge windows into tabs.
+  // The window has no tabbing identifier; AppKit would otherwise offer to merge
+  // windows into tabs.
   [NSWindow setAllowsAutomaticWindowTabbing:NO];
   [window center];
   [window setContentView:[[NSView alloc] initWithFrame:content]];
-  // setMinSize: limits the frame; the minimum is given for the content. With the full-size content view
-  // the difference is zero, but it is computed rather than assumed.
+  // setMinSize: limits the frame; the minimum is given for the content. With
+  // the full-size content view the difference is zero, but it is computed
+  // rather than assumed.
   NSRect frame = [window frame];
   NSRect inner = [window contentRectForFrameRect:frame];
   [window setMinSize:NSMakeSize(settings.min_size.width + (frame.size.width - inner.size.width),
                                 settings.min_size.height + (frame.size.height - inner.size.height))];
   [window registerForDraggedTypes:@[ NSFilenamesPboardType ]];
-  // No appearance is set: the window follows the system's light or dark appearance.
+  // No appearance is set: the window follows the system's light or dark
+  // appearance.
   (void)[window effectiveAppearance];
   [window setCollectionBehavior:[window collectionBehavior] & ~NSWindowCollectionBehaviorCanJoinAllSpaces];
   [window makeKeyAndOrderFront:nil];
@@ -102,7 +107,8 @@ void close_window(WindowId id) {
   NSWindow* window = it->second.window;
   std::string label = std::move(it->second.label);
   cocoa::g_windows.erase(it);
-  // close (not performClose:) skips windowShouldClose:; the last strong reference goes with `window`.
+  // close (not performClose:) skips windowShouldClose:; the last strong
+  // reference goes with `window`.
   [window setDelegate:nil];
   [window orderOut:nil];
   [window close];

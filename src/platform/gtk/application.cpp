@@ -56,6 +56,9 @@ Result<void> create_event_loop(LoopHandler& handler) {
   gtk::g_app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   if (!gtk::g_app)
     return make_error("Runtime", "failed to create the GTK application");
+  // The name the desktop shows for the running program, as the bundle name does on macOS; the About,
+  // Hide and Quit titles are made from it.
+  g_set_application_name("Vantrel");
   gtk::g_handler = &handler;
   g_signal_connect(gtk::g_app, "activate", G_CALLBACK(gtk::on_activate), nullptr);
   return {};

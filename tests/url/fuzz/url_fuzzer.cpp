@@ -49,8 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = vantrel::url::parse(url->href());
     check(again.has_value(), "href does not parse again", input);
     check(again->href() == url->href(), "href changes when parsed again", input);
-    check(again->host() == url->host(), "host changes when parsed again", input);
-    check(again->pathname() == url->pathname(), "path changes when parsed again", input);
+    check(again->scheme() == url->scheme() && again->username() == url->username() &&
+              again->password() == url->password() && again->host() == url->host() &&
+              again->port() == url->port() && again->has_opaque_path() == url->has_opaque_path() &&
+              again->pathname() == url->pathname() && again->query() == url->query() &&
+              again->fragment() == url->fragment(),
+          "a component changes when parsed again", input);
     (void)url->origin();
   }
   for (bool strict : {false, true}) {
