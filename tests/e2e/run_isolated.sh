@@ -56,11 +56,6 @@ san="$san,IP:127.0.0.1"
     -extfile server.ext -out server.crt 2>/dev/null
 )
 
-# X servers' sockets of this run only. The directory is shared by every X server of the machine, and the
-# engine's sandboxed web process reaches the display through the socket file there: another run's X server
-# on the same display number would otherwise replace it under us.
-mkdir -p -m 1777 /tmp/.X11-unix
-mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 mount --bind "$tmp/hosts" /etc/hosts
 mount --bind "$tmp/ca.crt" /etc/ssl/certs/ca-certificates.crt
 # The X servers of this run keep their sockets in a directory of their own: an X server of another run that
