@@ -113,8 +113,10 @@ gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
   g_variant_dict_insert(&args, "detail", "i", detail);
   g_variant_dict_insert(&args, "x", "d", x);
   g_variant_dict_insert(&args, "y", "d", y);
-  g_variant_dict_insert(&args, "screenX", "d", screen_x + x);
-  g_variant_dict_insert(&args, "screenY", "d", screen_y + y);
+  // The event's surface position is relative to the native window's origin on the screen, so it already
+  // counts whatever stands above or beside the page in the window (the menu bar).
+  g_variant_dict_insert(&args, "screenX", "d", screen_x + surface_x);
+  g_variant_dict_insert(&args, "screenY", "d", screen_y + surface_y);
   // WebKitGTK passes no GVariant booleans to a function: the flags travel as 0 or 1.
   g_variant_dict_insert(&args, "ctrlKey", "i", int((modifiers & GDK_CONTROL_MASK) != 0));
   g_variant_dict_insert(&args, "altKey", "i", int((modifiers & GDK_ALT_MASK) != 0));
