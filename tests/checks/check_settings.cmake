@@ -1,0 +1,4 @@
+# Script mode: checks one set of build settings and fails as the configure step would.
+# Usage: cmake -DURL=... -DDOMAIN=... -DLABEL=... -DLAUNCHER=... -DDEMO=ON|OFF -P check_settings.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/CheckSettings.cmake)
+vantrel_check_settings("${URL}" "${DOMAIN}" "${LABEL}" "${LAUNCHER}" "${DEMO}")
