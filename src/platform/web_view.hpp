@@ -10,9 +10,12 @@
 #include "app/result.hpp"
 #include "platform/window.hpp"
 
-namespace vantrel::window {
+namespace vantrel {
+class LoadRecovery;
+namespace window {
 class PageBridge;
 }
+}  // namespace vantrel
 
 namespace vantrel::platform {
 
@@ -36,6 +39,9 @@ struct WebViewSettings {
   // The scripts and call handling every page receives; may be null. Shared, so that it lives as long as
   // the web view that answers with it.
   std::shared_ptr<const window::PageBridge> bridge;
+  // Told about failed main-frame loads, pages that arrive, retries and network changes; answers with the
+  // page to show in place of a failed one and when to try again. May be null: the engine's own handling.
+  std::shared_ptr<LoadRecovery> load_recovery;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

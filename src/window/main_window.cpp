@@ -5,6 +5,7 @@
 #include "app/build_config.hpp"
 #include "window/crash_reload_policy.hpp"
 #include "window/external_opener.hpp"
+#include "window/load_recovery.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/page_bridge.hpp"
 
@@ -42,6 +43,7 @@ Result<void> create_main_window(Application& app) {
   web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] {
     return crashes->on_terminated();
   };
+  web.load_recovery = std::make_shared<LoadRecovery>(std::string(build_config::kAllowedDomain));
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),

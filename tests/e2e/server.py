@@ -12,6 +12,7 @@ import http.server
 import json
 import mimetypes
 import os
+import socket
 import ssl
 import threading
 import time
@@ -82,6 +83,8 @@ class TestServer:
         self._reports = []
         self._routes = {}  # (host or None, path) -> handler(Request) -> Response
         self._servers = []
+        self._connections = set()  # open client sockets, closed by stop()
+        self.connection_count = 0  # every connection accepted, a failed TLS handshake included
 
     # ---- configuration, from the test ----
 
@@ -160,10 +163,19 @@ class TestServer:
         return self
 
     def stop(self):
+        """Stops answering: the listening sockets close, and so do the connections the client keeps open,
+        so the next request finds no server (connection refused). start() serves again."""
         for server in self._servers:
             server.shutdown()
             server.server_close()
         self._servers = []
+        with self._lock:
+            connections, self._connections = self._connections, set()
+        for connection in connections:
+            try:
+                connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     # ---- called by the handler threads ----
 
@@ -214,6 +226,18 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def setup(self):
         super().setup()
         self.connection.settimeout(60)
+        with self.server_owner._lock:
+            self.server_owner._connections.add(self.connection)
+            self.server_owner.connection_count += 1
+            self.server_owner._lock.notify_all()
+
+    def finish(self):
+        with self.server_owner._lock:
+            self.server_owner._connections.discard(self.connection)
+        try:
+            super().finish()
+        except OSError:
+            pass  # the test stopped the server under this connection
 
     def handle(self):
         try:

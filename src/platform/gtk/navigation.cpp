@@ -1,10 +1,11 @@
 // Navigation on WebKitGTK: every navigation and new-window action of every frame goes to the core's
-// decision; responses are always shown; new windows and downloads lead nowhere.
+// decision, and so does every response; new windows and downloads lead nowhere.
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/navigation_scripts.hpp"
 #include "window/download_link_mark.hpp"
+#include "window/response_policy.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {
@@ -35,6 +36,19 @@ bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decis
   return state.decide && state.decide(uri);
 }
 
+// A file (an attachment, or a type the engine cannot show) never replaces the frame's page. `ignore`
+// cancels the load and keeps the page with its script state; unlike the engine's default for such
+// responses it does not turn the response into a download.
+bool show_response(WebKitResponsePolicyDecision* decision) {
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  ResponseFacts facts{disposition ? disposition : "",
+                      webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE};
+  g_printerr("TMPDEBUG response disp=%s can_show=%d\n", disposition ? disposition : "-", int(facts.engine_can_show));
+  return decide_response(facts) == ResponseDecision::Show;
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   NavigationState* state = state_of(view);
@@ -49,9 +63,11 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
       }
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      // Always shown: `use` is also what keeps an attachment or an undisplayable type from becoming a
-      // download.
-      webkit_policy_decision_use(decision);
+      if (show_response(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
       return TRUE;
   }
   webkit_policy_decision_ignore(decision);
@@ -66,6 +82,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 // The safety net for any download that still starts (a detached link clicked by script, a type the
 // engine will not show): cancelled at once, before a destination is chosen, so no file is written.
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  g_printerr("TMPDEBUG download-started\n");
   webkit_download_cancel(download);
 }
 

@@ -16,8 +16,12 @@ void attach_drop_guard(WebKitWebView* view);
 void attach_zoom_guard(WebKitWebView* view);
 
 // web_view_requests.cpp: permission requests (camera and microphone by the core's host test, nothing
-// else), the page's script dialogs (none shown), file inputs (the system's chooser), the context menu.
+// else), the page's script dialogs and print requests (none shown), file inputs (the system's chooser), the context menu.
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings);
+
+// web_view_load.cpp: a failed main-frame load shows the core's built-in page instead of the engine's, and
+// the address is loaded again by itself, on the core's pacing.
+void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings);
 
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);

@@ -1,4 +1,4 @@
-// What the page asks of the shell: permissions, script dialogs, file choosers, the context menu.
+// What the page asks of the shell: permissions, script dialogs, printing, file choosers, the context menu.
 #include <string>
 #include <vector>
 
@@ -104,6 +104,13 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestR
   return FALSE;  // show the (remaining) menu
 }
 
+// The engine's own print, which a frame's window.print (or the main frame's, reached through a frame)
+// still calls: answered here, so no print dialog opens and nothing is printed. The main frame's
+// window.print is the page bridge's and never gets this far.
+gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+  return TRUE;
+}
+
 }  // namespace
 
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings) {
@@ -112,6 +119,7 @@ void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings) 
       view, "permission-request", G_CALLBACK(on_permission_request), state,
       [](gpointer data, GClosure*) { delete static_cast<RequestState*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }

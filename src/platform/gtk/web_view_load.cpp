@@ -1,0 +1,185 @@
+// Failed loads of the main frame on WebKitGTK: the engine's own error page is replaced by the core's
+// built-in page (LoadRecovery), and the failed address is loaded again when the core says: on a timer,
+// sooner when the system's network changes. Nothing here runs while the dashboard is shown: the timer and
+// the network watch exist only while the built-in page waits.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gtk/web_view_handlers.hpp"
+#include "window/load_recovery.hpp"
+
+namespace vantrel::platform::gtk {
+namespace {
+
+constexpr char kStateKey[] = "vantrel-load-recovery";
+
+struct LoadState {
+  WebKitWebView* view;  // not owned: this state ends with the view
+  std::shared_ptr<LoadRecovery> recovery;
+  std::string retry_url;
+  guint timer = 0;
+  gulong network_handler = 0;
+  // The built-in page is on its way: its commit is not the arrival of a dashboard page.
+  bool builtin_pending = false;
+  // A retry fell due before the built-in page arrived; it starts once the page is there, so the page's
+  // commit is never mistaken for the dashboard's.
+  bool retry_when_shown = false;
+
+  ~LoadState() {
+    stop_waiting();
+  }
+
+  void stop_waiting() {
+    if (timer) {
+      g_source_remove(timer);
+      timer = 0;
+    }
+    if (network_handler) {
+      g_signal_handler_disconnect(g_network_monitor_get_default(), network_handler);
+      network_handler = 0;
+    }
+  }
+};
+
+LoadState* state_of(WebKitWebView* view) {
+  return static_cast<LoadState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+}
+
+LoadErrorKind kind_of_io_error(int code) {
+  switch (code) {
+    case G_IO_ERROR_CANCELLED:
+      return LoadErrorKind::Cancelled;
+    case G_IO_ERROR_CONNECTION_REFUSED:
+      return LoadErrorKind::ConnectionRefused;
+    case G_IO_ERROR_TIMED_OUT:
+      return LoadErrorKind::TimedOut;
+    case G_IO_ERROR_NETWORK_UNREACHABLE:
+    case G_IO_ERROR_HOST_UNREACHABLE:
+      return LoadErrorKind::Offline;
+    case G_IO_ERROR_HOST_NOT_FOUND:
+      return LoadErrorKind::NameNotResolved;
+    case G_IO_ERROR_CONNECTION_CLOSED:  // also the broken pipe
+    case G_IO_ERROR_NOT_CONNECTED:
+      return LoadErrorKind::ConnectionReset;
+    default:
+      return LoadErrorKind::Other;
+  }
+}
+
+// The engine reports its own cancellations (a newer navigation, an ignored response or action) in its
+// network and policy domains, and the network library's errors in their own domains.
+LoadErrorKind kind_of(const GError* error) {
+  if (!error)
+    return LoadErrorKind::Other;
+  if (error->domain == WEBKIT_NETWORK_ERROR)
+    return error->code == WEBKIT_NETWORK_ERROR_CANCELLED ? LoadErrorKind::Cancelled : LoadErrorKind::Other;
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+      error->domain == WEBKIT_MEDIA_ERROR)
+    return LoadErrorKind::Cancelled;
+  if (error->domain == G_IO_ERROR)
+    return kind_of_io_error(error->code);
+  if (error->domain == G_RESOLVER_ERROR)
+    return LoadErrorKind::NameNotResolved;
+  if (error->domain == G_TLS_ERROR)
+    return LoadErrorKind::Tls;
+  return LoadErrorKind::Other;
+}
+
+void retry(LoadState& state) {
+  state.recovery->on_retry_started();
+  webkit_web_view_load_uri(state.view, state.retry_url.c_str());
+}
+
+gboolean on_retry_due(gpointer data) {
+  auto* state = static_cast<LoadState*>(data);
+  state->timer = 0;
+  if (state->builtin_pending) {
+    state->retry_when_shown = true;
+  } else {
+    retry(*state);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void retry_in(LoadState& state, std::chrono::milliseconds delay) {
+  if (state.timer)
+    g_source_remove(state.timer);
+  state.timer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)), on_retry_due, &state);
+}
+
+void on_network_changed(GNetworkMonitor*, gboolean, gpointer data) {
+  auto* state = static_cast<LoadState*>(data);
+  if (auto delay = state->recovery->on_network_changed())
+    retry_in(*state, *delay);
+}
+
+// Shows the built-in page for a failed load of `uri`, or leaves the window as it is when the core sees no
+// failure in it. Either way the engine's own error page never appears.
+void handle_failure(WebKitWebView* view, LoadErrorKind kind, const char* uri) {
+  LoadState* state = state_of(view);
+  if (!state)
+    return;
+  auto page = state->recovery->on_load_failed(kind, uri ? uri : "");
+  if (!page)
+    return;
+  state->retry_url = page->retry_url;
+  state->builtin_pending = true;
+  state->retry_when_shown = false;
+  // Loaded as the content of the address that failed, which is what the engine does for its own error
+  // page: no request is made, no navigation policy is asked, and no address leads to this page.
+  webkit_web_view_load_alternate_html(view, page->html.c_str(), page->retry_url.c_str(), nullptr);
+  retry_in(*state, page->retry_in);
+  if (!state->network_handler) {
+    state->network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                                              G_CALLBACK(on_network_changed), state);
+  }
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error,
+                        gpointer) {
+  g_printerr("TMPDEBUG load-failed %s domain=%s code=%d msg=%s\n", failing_uri, g_quark_to_string(error->domain), error->code, error->message);
+  handle_failure(view, kind_of(error), failing_uri);
+  return TRUE;
+}
+
+// An untrusted certificate is never accepted: the load fails like any other, with the reason said.
+gboolean on_load_failed_with_tls_errors(WebKitWebView* view, const char* failing_uri, GTlsCertificate*,
+                                        GTlsCertificateFlags, gpointer) {
+  handle_failure(view, LoadErrorKind::Tls, failing_uri);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  LoadState* state = state_of(view);
+  if (state) { WebKitWebResource* r = webkit_web_view_get_main_resource(view); WebKitURIResponse* resp = r ? webkit_web_resource_get_response(r) : nullptr;
+  g_printerr("TMPDEBUG load-changed %d builtin=%d status=%u\n", int(event), int(state->builtin_pending), resp ? webkit_uri_response_get_status_code(resp) : 999u); }
+  if (!state || event != WEBKIT_LOAD_COMMITTED)
+    return;
+  if (state->builtin_pending) {
+    state->builtin_pending = false;
+    if (state->retry_when_shown) {
+      state->retry_when_shown = false;
+      retry(*state);
+    }
+    return;
+  }
+  // The server answered: the dashboard is back, and nothing waits any more.
+  state->recovery->on_page_shown();
+  state->stop_waiting();
+}
+
+}  // namespace
+
+void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings) {
+  if (!settings.load_recovery)
+    return;
+  g_object_set_data_full(G_OBJECT(view), kStateKey, new LoadState{view, settings.load_recovery, {}},
+                         [](gpointer data) { delete static_cast<LoadState*>(data); });
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+
+}  // namespace vantrel::platform::gtk

@@ -1,0 +1,151 @@
+#include "window/load_recovery.hpp"
+
+#include <algorithm>
+
+#include "window/builtin_pages.hpp"
+#include "window/navigation_policy.hpp"
+
+namespace vantrel {
+namespace {
+
+struct Wording {
+  const char* why;     // ends the one sentence of the page
+  const char* detail;  // a few words for the detail line
+};
+
+Wording wording(LoadErrorKind kind) {
+  switch (kind) {
+    case LoadErrorKind::Offline:
+      return {"this computer is not connected to a network", "no network"};
+    case LoadErrorKind::NameNotResolved:
+      return {"its server's name could not be found", "name not found"};
+    case LoadErrorKind::ConnectionRefused:
+      return {"its server refused the connection", "connection refused"};
+    case LoadErrorKind::ConnectionReset:
+      return {"the connection to its server was broken off", "connection reset"};
+    case LoadErrorKind::TimedOut:
+      return {"its server did not answer in time", "timed out"};
+    case LoadErrorKind::Tls:
+      return {"its server's identity could not be verified, so no secure connection was made",
+              "secure connection failed"};
+    case LoadErrorKind::Cancelled:
+    case LoadErrorKind::Other:
+      break;
+  }
+  return {"the connection to its server failed", "connection failed"};
+}
+
+// Text and attribute values alike: the address is the parser's serialisation, but "&" and quotes may
+// still appear in it.
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+void replace_all(std::string& text, std::string_view placeholder, const std::string& value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+}
+
+}  // namespace
+
+bool is_load_failure(LoadErrorKind kind, std::string_view url, std::string_view domain) {
+  if (kind == LoadErrorKind::Cancelled)
+    return false;
+  auto parsed = url::parse(url);
+  if (!parsed)
+    return false;
+  auto host = parsed->host();
+  return host && host_is_allowed(*host, domain);
+}
+
+std::string unreachable_page_html(LoadErrorKind kind, std::string_view url) {
+  auto parsed = url::parse(url);
+  auto host = parsed ? parsed->host() : std::nullopt;
+  Wording words = wording(kind);
+  std::string detail = host ? std::string(*host) + " \u00b7 " : std::string();
+  detail += words.detail;
+
+  std::string html(window::pages::unreachable_html);
+  replace_all(html, "{{why}}", escape_html(words.why));
+  replace_all(html, "{{detail}}", escape_html(detail));
+  replace_all(html, "{{retry_url}}", escape_html(url));
+  return html;
+}
+
+std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, std::string_view url) {
+  if (!is_load_failure(kind, url, domain_))
+    return std::nullopt;
+  ++failures_;
+  Delay delay = backoff_delay();
+  // The network changed while the last retry was on its way: that retry may have used the old one.
+  if (state_ == State::Retrying && network_changed_while_retrying_)
+    delay = spacing_left();
+  state_ = State::Waiting;
+  network_changed_while_retrying_ = false;
+  return UnreachablePage{unreachable_page_html(kind, url), std::string(url), delay};
+}
+
+void LoadRecovery::on_retry_started() {
+  state_ = State::Retrying;
+  network_changed_while_retrying_ = false;
+  last_retry_ = now_();
+}
+
+void LoadRecovery::on_page_shown() {
+  state_ = State::Shown;
+  failures_ = 0;
+  network_changed_while_retrying_ = false;
+}
+
+std::optional<LoadRecovery::Delay> LoadRecovery::on_network_changed() {
+  switch (state_) {
+    case State::Shown:
+      return std::nullopt;
+    case State::Retrying:
+      network_changed_while_retrying_ = true;
+      return std::nullopt;
+    case State::Waiting:
+      break;
+  }
+  return spacing_left();
+}
+
+LoadRecovery::Delay LoadRecovery::backoff_delay() const {
+  // Doubling stops at the ceiling long before it could overflow.
+  Delay delay = timing_.first_delay;
+  for (int i = 1; i < failures_ && delay < timing_.max_delay; ++i)
+    delay *= 2;
+  return std::min(delay, timing_.max_delay);
+}
+
+LoadRecovery::Delay LoadRecovery::spacing_left() const {
+  if (!last_retry_)
+    return Delay{0};
+  auto since = std::chrono::duration_cast<Delay>(now_() - *last_retry_);
+  return std::max(Delay{0}, timing_.min_spacing - since);
+}
+
+}  // namespace vantrel
