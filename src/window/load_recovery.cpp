@@ -26,8 +26,10 @@ Wording wording(LoadErrorKind kind) {
     case LoadErrorKind::TimedOut:
       return {"its server did not answer in time", "timed out"};
     case LoadErrorKind::Tls:
+      return {"a secure connection to its server could not be made", "secure connection failed"};
+    case LoadErrorKind::UntrustedCertificate:
       return {"its server's identity could not be verified, so no secure connection was made",
-              "secure connection failed"};
+              "certificate not trusted"};
     case LoadErrorKind::Cancelled:
     case LoadErrorKind::Other:
       break;
@@ -65,7 +67,8 @@ std::string escape_html(std::string_view text) {
 }
 
 void replace_all(std::string& text, std::string_view placeholder, const std::string& value) {
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size()))
     text.replace(at, placeholder.size(), value);
 }
 

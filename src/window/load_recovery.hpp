@@ -26,7 +26,8 @@ enum class LoadErrorKind {
   ConnectionRefused,
   ConnectionReset,
   TimedOut,
-  Tls,  // the server's certificate or the secure connection failed; never bypassed
+  Tls,                   // the secure connection could not be set up
+  UntrustedCertificate,  // the server's certificate is not trusted; never bypassed
   Other,
 };
 

@@ -151,7 +151,7 @@ class Downloads(NavigationTestCase):
         self.assertEqual(self.server.requests(path="/nav/nested-by-attribute.bin"), [])
         self.assert_nothing_from(OUTSIDE)
 
-        # A response the engine would save (Content-Disposition: attachment) is shown, never saved.
+        # A response the engine would save (Content-Disposition: attachment) is cancelled, never saved.
         self.click_target(app, page, "attachment")
         self.server.wait_request(DASHBOARD_HOST, "/nav/attachment.bin")
         self.assertEqual(self.close_and_wait(app), 0)

@@ -26,7 +26,7 @@ class ClosingListener:
     """Accepts connections and closes them at once, counting them: a server that is there but never answers."""
 
     def __init__(self, port):
-        self.count = 0
+        self.times = []
         self.socket = socket.create_server(("0.0.0.0", port))
         threading.Thread(target=self._serve, daemon=True).start()
 
@@ -36,8 +36,12 @@ class ClosingListener:
                 connection, _ = self.socket.accept()
             except OSError:
                 return
-            self.count += 1
+            self.times.append(time.monotonic())
             connection.close()
+
+    def attempts(self):
+        """Loads tried: the engine may open more than one connection for one load, so a burst counts once."""
+        return sum(1 for i, at in enumerate(self.times) if i == 0 or at - self.times[i - 1] > 1)
 
     def stop(self):
         try:
@@ -87,7 +91,7 @@ class Unreachable(VantrelTestCase):
         app = self.launch()
         self.wait_built_in_page(app)
         # Let the waits grow: attempts at about 0, 2, 6 and 14 s; the next one waits 16 s more.
-        harness.poll(lambda: closer.count >= 4, what="four attempts")
+        harness.poll(lambda: closer.attempts() >= 4, what="four attempts")
         closer.stop()
         self.server.start()
         changed_at = time.monotonic()

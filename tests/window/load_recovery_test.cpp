@@ -93,17 +93,21 @@ TEST(UnreachablePage, SaysWhyInOneSentenceAndLinksBackToTheFailedAddress) {
     const char* why;
     const char* detail;
   };
-  for (const Case& c : {Case{LoadErrorKind::Offline, "this computer is not connected to a network", "no network"},
-                        Case{LoadErrorKind::ConnectionRefused, "its server refused the connection",
-                             "connection refused"},
-                        Case{LoadErrorKind::Tls, "its server&#39;s identity could not be verified",
-                             "secure connection failed"},
-                        Case{LoadErrorKind::Other, "the connection to its server failed", "connection failed"}}) {
+  for (const Case& c :
+       {Case{LoadErrorKind::Offline, "this computer is not connected to a network", "no network"},
+        Case{LoadErrorKind::ConnectionRefused, "its server refused the connection", "connection refused"},
+        Case{LoadErrorKind::Tls, "a secure connection to its server could not be made",
+             "secure connection failed"},
+        Case{LoadErrorKind::UntrustedCertificate, "its server&#39;s identity could not be verified",
+             "certificate not trusted"},
+        Case{LoadErrorKind::Other, "the connection to its server failed", "connection failed"}}) {
     std::string html = unreachable_page_html(c.kind, "https://dashboard.corp-example.test/a?b=1&c=\"2\"");
-    EXPECT_NE(html.find(std::string("dashboard cannot be reached because ") + c.why), std::string::npos) << html;
+    EXPECT_NE(html.find(std::string("dashboard cannot be reached because ") + c.why), std::string::npos)
+        << html;
     EXPECT_NE(html.find(std::string("dashboard.corp-example.test \u00b7 ") + c.detail), std::string::npos);
-    EXPECT_NE(html.find("href=\"https://dashboard.corp-example.test/a?b=1&amp;c=&quot;2&quot;\">Try again</a>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find("href=\"https://dashboard.corp-example.test/a?b=1&amp;c=&quot;2&quot;\">Try again</a>"),
+        std::string::npos);
     EXPECT_EQ(html.find("{{"), std::string::npos);
     // The page runs no script and allows none.
     EXPECT_EQ(html.find("<script"), std::string::npos);

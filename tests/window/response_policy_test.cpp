@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ResponsePolicyTest,
                              // A type the engine cannot show, with or without the header.
                              Case{"", false, Cancel}, Case{"inline", false, Cancel},
                              // Only the disposition type counts, and only an exact "attachment".
-                             Case{"inline; filename=attachment", true, Show},
-                             Case{"attachments", true, Show}, Case{"attach ment", true, Show},
-                             Case{"form-data; name=attachment", true, Show}, Case{";attachment", true, Show}));
+                             Case{"inline; filename=attachment", true, Show}, Case{"attachments", true, Show},
+                             Case{"attach ment", true, Show}, Case{"form-data; name=attachment", true, Show},
+                             Case{";attachment", true, Show}));
 
 }  // namespace
 }  // namespace vantrel

@@ -45,7 +45,6 @@ bool show_response(WebKitResponsePolicyDecision* decision) {
   const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
   ResponseFacts facts{disposition ? disposition : "",
                       webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE};
-  g_printerr("TMPDEBUG response disp=%s can_show=%d\n", disposition ? disposition : "-", int(facts.engine_can_show));
   return decide_response(facts) == ResponseDecision::Show;
 }
 
@@ -82,7 +81,6 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 // The safety net for any download that still starts (a detached link clicked by script, a type the
 // engine will not show): cancelled at once, before a destination is chosen, so no file is written.
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  g_printerr("TMPDEBUG download-started\n");
   webkit_download_cancel(download);
 }
 

@@ -16,7 +16,8 @@ void attach_drop_guard(WebKitWebView* view);
 void attach_zoom_guard(WebKitWebView* view);
 
 // web_view_requests.cpp: permission requests (camera and microphone by the core's host test, nothing
-// else), the page's script dialogs and print requests (none shown), file inputs (the system's chooser), the context menu.
+// else), the page's script dialogs and print requests (none shown), file inputs (the system's chooser),
+// the context menu.
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings);
 
 // web_view_load.cpp: a failed main-frame load shows the core's built-in page instead of the engine's, and

@@ -27,9 +27,7 @@ struct LoadState {
   // commit is never mistaken for the dashboard's.
   bool retry_when_shown = false;
 
-  ~LoadState() {
-    stop_waiting();
-  }
+  ~LoadState() { stop_waiting(); }
 
   void stop_waiting() {
     if (timer) {
@@ -83,7 +81,8 @@ LoadErrorKind kind_of(const GError* error) {
   if (error->domain == G_RESOLVER_ERROR)
     return LoadErrorKind::NameNotResolved;
   if (error->domain == G_TLS_ERROR)
-    return LoadErrorKind::Tls;
+    return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? LoadErrorKind::UntrustedCertificate
+                                                      : LoadErrorKind::Tls;
   return LoadErrorKind::Other;
 }
 
@@ -106,7 +105,8 @@ gboolean on_retry_due(gpointer data) {
 void retry_in(LoadState& state, std::chrono::milliseconds delay) {
   if (state.timer)
     g_source_remove(state.timer);
-  state.timer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)), on_retry_due, &state);
+  state.timer =
+      g_timeout_add(static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)), on_retry_due, &state);
 }
 
 void on_network_changed(GNetworkMonitor*, gboolean, gpointer data) {
@@ -139,7 +139,6 @@ void handle_failure(WebKitWebView* view, LoadErrorKind kind, const char* uri) {
 
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failing_uri, GError* error,
                         gpointer) {
-  g_printerr("TMPDEBUG load-failed %s domain=%s code=%d msg=%s\n", failing_uri, g_quark_to_string(error->domain), error->code, error->message);
   handle_failure(view, kind_of(error), failing_uri);
   return TRUE;
 }
@@ -147,14 +146,12 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
 // An untrusted certificate is never accepted: the load fails like any other, with the reason said.
 gboolean on_load_failed_with_tls_errors(WebKitWebView* view, const char* failing_uri, GTlsCertificate*,
                                         GTlsCertificateFlags, gpointer) {
-  handle_failure(view, LoadErrorKind::Tls, failing_uri);
+  handle_failure(view, LoadErrorKind::UntrustedCertificate, failing_uri);
   return TRUE;
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   LoadState* state = state_of(view);
-  if (state) { WebKitWebResource* r = webkit_web_view_get_main_resource(view); WebKitURIResponse* resp = r ? webkit_web_resource_get_response(r) : nullptr;
-  g_printerr("TMPDEBUG load-changed %d builtin=%d status=%u\n", int(event), int(state->builtin_pending), resp ? webkit_uri_response_get_status_code(resp) : 999u); }
   if (!state || event != WEBKIT_LOAD_COMMITTED)
     return;
   if (state->builtin_pending) {
