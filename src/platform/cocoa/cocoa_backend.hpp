@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,14 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 @interface VantrelCrashReloader : NSObject
 - (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay;
 - (void)contentProcessTerminated:(WKWebView*)webView;
+@end
+
+// Shows the core's built-in page in place of a failed main-frame load and loads
+// the address again on the core's pacing.
+@interface VantrelLoadRecovery : NSObject
+- (instancetype)initWithRecovery:(std::shared_ptr<vantrel::LoadRecovery>)recovery;
+- (void)loadFailedInWebView:(WKWebView*)webView withError:(NSError*)error;
+- (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView;
 @end
 
 // The user-interface delegate: media capture, file inputs, new windows.

@@ -1,6 +1,6 @@
 // The navigation delegate. Each decision handler is called exactly once, before
 // the method returns, on every path; the core's hook decides every navigation
-// action and nothing else does.
+// action, the core's response policy every response, and nothing else does.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -11,14 +11,20 @@
 #include <functional>
 #include <string>
 
+#include "window/response_policy.hpp"
+
 @implementation VantrelNavigationDelegate {
   std::function<bool(std::string_view)> _decide;
   VantrelCrashReloader* _crashReloader;
+  VantrelLoadRecovery* _loadRecovery;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
-  if ((self = [super init]))
+  if ((self = [super init])) {
     _decide = settings.decide_navigation;
+    if (settings.load_recovery)
+      _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
+  }
   return self;
 }
 
@@ -53,9 +59,34 @@
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
   (void)webView;
-  (void)navigationResponse;
-  // Never turned into a download, even when the type cannot be shown.
-  decisionHandler(WKNavigationResponsePolicyAllow);
+  // A file (an attachment, or a type the engine cannot show) never replaces the
+  // frame's page: cancelled, so the page keeps its state, and never turned into
+  // a download either.
+  NSString* disposition = nil;
+  NSURLResponse* response = [navigationResponse response];
+  if ([response isKindOfClass:[NSHTTPURLResponse class]])
+    disposition = [(NSHTTPURLResponse*)response valueForHTTPHeaderField:@"Content-Disposition"];
+  std::string disposition_text = vantrel::platform::cocoa::to_std_string(disposition);
+  vantrel::ResponseFacts facts{disposition_text, [navigationResponse canShowMIMEType] == YES};
+  decisionHandler(vantrel::decide_response(facts) == vantrel::ResponseDecision::Show
+                      ? WKNavigationResponsePolicyAllow
+                      : WKNavigationResponsePolicyCancel);
+}
+
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error {
+  (void)navigation;
+  [_loadRecovery loadFailedInWebView:webView withError:error];
+}
+
+- (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
+  (void)navigation;
+  [_loadRecovery loadFailedInWebView:webView withError:error];
+}
+
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  [_loadRecovery navigation:navigation committedInWebView:webView];
 }
 
 - (void)webView:(WKWebView*)webView

@@ -185,8 +185,34 @@ typedef NSString* NSErrorDomain;
 + (instancetype)errorWithDomain:(NSErrorDomain)domain
                            code:(NSInteger)code
                        userInfo:(nullable NSDictionary<NSString*, id>*)dict;
+@property(readonly, copy) NSErrorDomain domain;
+@property(readonly) NSInteger code;
+@property(readonly, copy) NSDictionary<NSString*, id>* userInfo;
 @property(readonly, copy) NSString* localizedDescription;
 @end
+
+extern NSErrorDomain const NSURLErrorDomain;
+extern NSString* const NSURLErrorFailingURLErrorKey;
+extern NSString* const NSURLErrorFailingURLStringErrorKey;
+enum : NSInteger {
+  NSURLErrorCancelled = -999,
+  NSURLErrorTimedOut = -1001,
+  NSURLErrorCannotFindHost = -1003,
+  NSURLErrorCannotConnectToHost = -1004,
+  NSURLErrorNetworkConnectionLost = -1005,
+  NSURLErrorDNSLookupFailed = -1006,
+  NSURLErrorNotConnectedToInternet = -1009,
+  NSURLErrorInternationalRoamingOff = -1018,
+  NSURLErrorCallIsActive = -1019,
+  NSURLErrorDataNotAllowed = -1020,
+  NSURLErrorSecureConnectionFailed = -1200,
+  NSURLErrorServerCertificateHasBadDate = -1201,
+  NSURLErrorServerCertificateUntrusted = -1202,
+  NSURLErrorServerCertificateHasUnknownRoot = -1203,
+  NSURLErrorServerCertificateNotYetValid = -1204,
+  NSURLErrorClientCertificateRejected = -1205,
+  NSURLErrorClientCertificateRequired = -1206,
+};
 
 typedef NSString* NSExceptionName;
 @interface NSException : NSObject <NSCopying>
@@ -223,6 +249,7 @@ typedef NSString* NSExceptionName;
                           statusCode:(NSInteger)statusCode
                          HTTPVersion:(nullable NSString*)HTTPVersion
                         headerFields:(nullable NSDictionary<NSString*, NSString*>*)headerFields;
+- (nullable NSString*)valueForHTTPHeaderField:(NSString*)field VANTREL_MACOS(10.15);
 @end
 
 typedef NSUInteger NSJSONWritingOptions;

@@ -200,6 +200,7 @@ NS_ENUM(NSInteger, WKMediaCaptureType){
 @property BOOL allowsBackForwardNavigationGestures;
 @property BOOL allowsLinkPreview;
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (nullable WKNavigation*)loadHTMLString:(NSString*)string baseURL:(nullable NSURL*)baseURL;
 - (nullable WKNavigation*)reload;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:(void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler;

@@ -1,0 +1,168 @@
+// Failed loads of the main frame: the core's built-in page (LoadRecovery) takes
+// the place of the empty window that the web view would leave, and the failed
+// address is loaded again on the core's pacing. The SDK offers this backend no
+// network-change notice it can use, so retries here come from the timer alone.
+#if !__has_feature(objc_arc)
+#error "Build this file with -fobjc-arc."
+#endif
+
+#import "platform/cocoa/cocoa_backend.hpp"
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "window/load_recovery.hpp"
+
+namespace {
+
+using vantrel::LoadErrorKind;
+
+LoadErrorKind kind_of_url_error(NSInteger code) {
+  switch (code) {
+    case NSURLErrorCancelled:
+      return LoadErrorKind::Cancelled;
+    case NSURLErrorNotConnectedToInternet:
+    case NSURLErrorInternationalRoamingOff:
+    case NSURLErrorDataNotAllowed:
+    case NSURLErrorCallIsActive:
+      return LoadErrorKind::Offline;
+    case NSURLErrorCannotFindHost:
+    case NSURLErrorDNSLookupFailed:
+      return LoadErrorKind::NameNotResolved;
+    case NSURLErrorCannotConnectToHost:
+      return LoadErrorKind::ConnectionRefused;
+    case NSURLErrorNetworkConnectionLost:
+      return LoadErrorKind::ConnectionReset;
+    case NSURLErrorTimedOut:
+      return LoadErrorKind::TimedOut;
+    case NSURLErrorServerCertificateHasBadDate:
+    case NSURLErrorServerCertificateUntrusted:
+    case NSURLErrorServerCertificateHasUnknownRoot:
+    case NSURLErrorServerCertificateNotYetValid:
+      return LoadErrorKind::UntrustedCertificate;
+    case NSURLErrorSecureConnectionFailed:
+    case NSURLErrorClientCertificateRejected:
+    case NSURLErrorClientCertificateRequired:
+      return LoadErrorKind::Tls;
+    default:
+      return LoadErrorKind::Other;
+  }
+}
+
+// The engine reports its own cancellations (an ignored response, a policy
+// answer, a lost content process, which the crash reload answers) in its own
+// domains; the network's errors come in NSURLErrorDomain.
+LoadErrorKind kind_of(NSError* error) {
+  NSString* domain = [error domain];
+  if ([domain isEqualToString:NSURLErrorDomain])
+    return kind_of_url_error([error code]);
+  if ([domain isEqualToString:@"WebKitErrorDomain"] || [domain isEqualToString:@"WKErrorDomain"])
+    return LoadErrorKind::Cancelled;
+  return LoadErrorKind::Other;
+}
+
+NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
+  NSDictionary* info = [error userInfo];
+  id url = info[NSURLErrorFailingURLErrorKey];
+  if ([url isKindOfClass:[NSURL class]])
+    return [url absoluteString];
+  id text = info[NSURLErrorFailingURLStringErrorKey];
+  if ([text isKindOfClass:[NSString class]])
+    return text;
+  return [[webView URL] absoluteString];
+}
+
+}  // namespace
+
+@implementation VantrelLoadRecovery {
+  std::shared_ptr<vantrel::LoadRecovery> _recovery;
+  NSString* _retryAddress;
+  NSTimer* _timer;
+  // The navigation that shows the built-in page: its commit is not the arrival
+  // of a dashboard page.
+  WKNavigation* _builtInNavigation;
+  bool _retryWhenShown;
+}
+
+- (instancetype)initWithRecovery:(std::shared_ptr<vantrel::LoadRecovery>)recovery {
+  if ((self = [super init]))
+    _recovery = std::move(recovery);
+  return self;
+}
+
+- (void)dealloc {
+  [_timer invalidate];
+}
+
+- (void)retryInWebView:(WKWebView*)webView {
+  NSURL* url = _retryAddress ? [NSURL URLWithString:_retryAddress] : nil;
+  if (!url)
+    return;
+  _recovery->on_retry_started();
+  [webView loadRequest:[NSURLRequest requestWithURL:url]];
+}
+
+- (void)scheduleRetryIn:(std::chrono::milliseconds)delay webView:(WKWebView*)webView {
+  [_timer invalidate];
+  // Neither the web view nor this object is kept alive by the wait.
+  __weak WKWebView* weak_view = webView;
+  __weak VantrelLoadRecovery* weak_self = self;
+  _timer = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(delay.count()) / 1000.0
+                                           repeats:NO
+                                             block:^(NSTimer* timer) {
+                                               (void)timer;
+                                               VantrelLoadRecovery* strong_self = weak_self;
+                                               WKWebView* strong_view = weak_view;
+                                               if (!strong_self || !strong_view)
+                                                 return;
+                                               strong_self->_timer = nil;
+                                               if (strong_self->_builtInNavigation) {
+                                                 strong_self->_retryWhenShown = true;
+                                               } else {
+                                                 [strong_self retryInWebView:strong_view];
+                                               }
+                                             }];
+}
+
+- (void)loadFailedInWebView:(WKWebView*)webView withError:(NSError*)error {
+  NSString* address = failing_address(error, webView);
+  std::optional<vantrel::UnreachablePage> page;
+  try {
+    page = _recovery->on_load_failed(kind_of(error), vantrel::platform::cocoa::to_std_string(address));
+  } catch (const std::exception&) {
+    return;  // nothing better to show than what is there
+  }
+  if (!page)
+    return;
+  NSURL* base = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->retry_url)];
+  if (!base)
+    return;
+  _retryAddress = [base absoluteString];
+  _retryWhenShown = false;
+  // The page is the content of the address that failed, as the engine's own
+  // error pages are: it is reachable from no link, and the navigation policy
+  // sees that address.
+  _builtInNavigation = [webView loadHTMLString:vantrel::platform::cocoa::to_ns_string(page->html)
+                                       baseURL:base];
+  [self scheduleRetryIn:page->retry_in webView:webView];
+}
+
+- (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView {
+  if (_builtInNavigation && navigation == _builtInNavigation) {
+    _builtInNavigation = nil;
+    if (_retryWhenShown) {
+      _retryWhenShown = false;
+      [self retryInWebView:webView];
+    }
+    return;
+  }
+  // The server answered: the dashboard is back, and nothing waits any more.
+  _recovery->on_page_shown();
+  [_timer invalidate];
+  _timer = nil;
+}
+
+@end
