@@ -100,6 +100,20 @@ class Unreachable(VantrelTestCase):
         self.assertLess(time.monotonic() - changed_at, 12, "the dashboard waited for the timer")
         self.assertEqual(self.close_and_wait(app), 0)
 
+    def test_try_again_retries_at_once(self):
+        self.server.stop()
+        closer = ClosingListener(self.server.https_port)
+        app = self.launch()
+        self.wait_built_in_page(app)
+        harness.poll(lambda: closer.attempts() >= 4, what="four attempts")
+        closer.stop()
+        self.server.start()
+        pressed_at = time.monotonic()
+        app.key("Tab", "Return")  # the page's one link: "Try again"
+        self.assertEqual(self.wait_report("loaded"), START_URL)
+        self.assertLess(time.monotonic() - pressed_at, 12, "the dashboard waited for the timer")
+        self.assertEqual(self.close_and_wait(app), 0)
+
     def test_untrusted_certificate_is_never_shown(self):
         self.server.stop()
         cert, key = os.path.join(self.tmp, "untrusted.crt"), os.path.join(self.tmp, "untrusted.key")

@@ -167,6 +167,15 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   state->stop_waiting();
 }
 
+// A content process that ends takes a built-in page still on its way with it; the page that the crash
+// reload brings must not be taken for it.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  if (LoadState* state = state_of(view)) {
+    state->builtin_pending = false;
+    state->retry_when_shown = false;
+  }
+}
+
 }  // namespace
 
 void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings) {
@@ -177,6 +186,7 @@ void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings) 
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 }
 
 }  // namespace vantrel::platform::gtk
