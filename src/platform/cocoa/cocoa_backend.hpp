@@ -77,7 +77,7 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 // the address again on the core's pacing.
 @interface VantrelLoadRecovery : NSObject
 - (instancetype)initWithRecovery:(std::shared_ptr<vantrel::LoadRecovery>)recovery;
-- (void)loadFailedInWebView:(WKWebView*)webView withError:(NSError*)error;
+- (void)navigation:(WKNavigation*)navigation failedInWebView:(WKWebView*)webView withError:(NSError*)error;
 - (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView;
 @end
 

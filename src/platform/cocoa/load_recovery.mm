@@ -127,7 +127,17 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
                                              }];
 }
 
-- (void)loadFailedInWebView:(WKWebView*)webView withError:(NSError*)error {
+- (void)navigation:(WKNavigation*)navigation failedInWebView:(WKWebView*)webView withError:(NSError*)error {
+  if (_builtInNavigation && navigation == _builtInNavigation) {
+    // The built-in page itself did not arrive: a retry waiting for it goes
+    // ahead, and its outcome decides what comes next.
+    _builtInNavigation = nil;
+    if (_retryWhenShown) {
+      _retryWhenShown = false;
+      [self retryInWebView:webView];
+    }
+    return;
+  }
   NSString* address = failing_address(error, webView);
   std::optional<vantrel::UnreachablePage> page;
   try {

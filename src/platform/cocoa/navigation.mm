@@ -76,13 +76,11 @@
 - (void)webView:(WKWebView*)webView
     didFailProvisionalNavigation:(WKNavigation*)navigation
                        withError:(NSError*)error {
-  (void)navigation;
-  [_loadRecovery loadFailedInWebView:webView withError:error];
+  [_loadRecovery navigation:navigation failedInWebView:webView withError:error];
 }
 
 - (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
-  (void)navigation;
-  [_loadRecovery loadFailedInWebView:webView withError:error];
+  [_loadRecovery navigation:navigation failedInWebView:webView withError:error];
 }
 
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {

@@ -150,12 +150,22 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView* view, const char* failing
   return TRUE;
 }
 
+// The built-in page is content given to the engine, with no HTTP status; every page of the dashboard has
+// one. The status tells them apart even when the built-in page never arrived (a newer load replaced it,
+// or its content process ended).
+bool shows_server_answer(WebKitWebView* view) {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  return response && webkit_uri_response_get_status_code(response) != 0;
+}
+
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   LoadState* state = state_of(view);
   if (!state || event != WEBKIT_LOAD_COMMITTED)
     return;
-  if (state->builtin_pending) {
-    state->builtin_pending = false;
+  bool builtin = state->builtin_pending && !shows_server_answer(view);
+  state->builtin_pending = false;
+  if (builtin) {
     if (state->retry_when_shown) {
       state->retry_when_shown = false;
       retry(*state);
@@ -165,15 +175,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   // The server answered: the dashboard is back, and nothing waits any more.
   state->recovery->on_page_shown();
   state->stop_waiting();
-}
-
-// A content process that ends takes a built-in page still on its way with it; the page that the crash
-// reload brings must not be taken for it.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
-  if (LoadState* state = state_of(view)) {
-    state->builtin_pending = false;
-    state->retry_when_shown = false;
-  }
 }
 
 }  // namespace
@@ -186,7 +187,6 @@ void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings) 
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 }
 
 }  // namespace vantrel::platform::gtk
