@@ -66,11 +66,15 @@
   NSURLResponse* response = [navigationResponse response];
   if ([response isKindOfClass:[NSHTTPURLResponse class]])
     disposition = [(NSHTTPURLResponse*)response valueForHTTPHeaderField:@"Content-Disposition"];
-  std::string disposition_text = vantrel::platform::cocoa::to_std_string(disposition);
-  vantrel::ResponseFacts facts{disposition_text, [navigationResponse canShowMIMEType] == YES};
-  decisionHandler(vantrel::decide_response(facts) == vantrel::ResponseDecision::Show
-                      ? WKNavigationResponsePolicyAllow
-                      : WKNavigationResponsePolicyCancel);
+  bool show = false;
+  try {
+    std::string disposition_text = vantrel::platform::cocoa::to_std_string(disposition);
+    vantrel::ResponseFacts facts{disposition_text, [navigationResponse canShowMIMEType] == YES};
+    show = vantrel::decide_response(facts) == vantrel::ResponseDecision::Show;
+  } catch (const std::exception&) {
+    show = false;  // in doubt, the page stays
+  }
+  decisionHandler(show ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
 }
 
 - (void)webView:(WKWebView*)webView

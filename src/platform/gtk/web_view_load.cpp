@@ -4,7 +4,9 @@
 // the network watch exist only while the built-in page waits.
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/web_view_handlers.hpp"
@@ -121,10 +123,16 @@ void handle_failure(WebKitWebView* view, LoadErrorKind kind, const char* uri) {
   LoadState* state = state_of(view);
   if (!state)
     return;
-  auto page = state->recovery->on_load_failed(kind, uri ? uri : "");
+  std::optional<UnreachablePage> page;
+  try {
+    page = state->recovery->on_load_failed(kind, uri ? uri : "");
+    if (page)
+      state->retry_url = page->retry_url;
+  } catch (const std::exception&) {
+    return;  // nothing better to show than what is there
+  }
   if (!page)
     return;
-  state->retry_url = page->retry_url;
   state->builtin_pending = true;
   state->retry_when_shown = false;
   // Loaded as the content of the address that failed, which is what the engine does for its own error
