@@ -55,9 +55,10 @@ TEST(ProbeReport, FieldsAndDecision) {
             R"({"input":"mailto:x@corp.example","ok":true,"href":"mailto:x@corp.example",)"
             R"("scheme":"mailto","host":null,"decision":"refuse"})");
   const std::vector<std::string> sign_in{"login.idp.test"};
-  EXPECT_EQ(probe_report("https://Login.Idp.Test/authorize", "corp.example", sign_in),
-            R"({"input":"https://Login.Idp.Test/authorize","ok":true,"href":"https://login.idp.test/authorize",)"
-            R"("scheme":"https","host":"login.idp.test","decision":"allow-sign-in"})");
+  EXPECT_EQ(
+      probe_report("https://Login.Idp.Test/authorize", "corp.example", sign_in),
+      R"({"input":"https://Login.Idp.Test/authorize","ok":true,"href":"https://login.idp.test/authorize",)"
+      R"("scheme":"https","host":"login.idp.test","decision":"allow-sign-in"})");
   EXPECT_EQ(probe_report("http://login.idp.test/", "corp.example", sign_in),
             R"({"input":"http://login.idp.test/","ok":true,"href":"http://login.idp.test/",)"
             R"("scheme":"http","host":"login.idp.test","decision":"open-external"})");

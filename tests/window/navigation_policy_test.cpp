@@ -196,10 +196,12 @@ TEST(NavigationPolicy, NoOpenerMeansNoHandOff) {
 }
 
 TEST(IsValidSignInHost, AHostOrADotAndAHost) {
-  for (std::string_view good : {"login.idp.test", ".idp.test", "localhost", ".xn--bcher-kva.example", "1.2.3.4"})
+  for (std::string_view good :
+       {"login.idp.test", ".idp.test", "localhost", ".xn--bcher-kva.example", "1.2.3.4"})
     EXPECT_TRUE(is_valid_sign_in_host(good)) << good;
-  for (std::string_view bad : {"", ".", "..idp.test", "login.idp.test.", "Login.idp.test", "login.idp.test:443",
-                               "*.idp.test", "https://login.idp.test", "login.idp.test/", "login idp.test"})
+  for (std::string_view bad :
+       {"", ".", "..idp.test", "login.idp.test.", "Login.idp.test", "login.idp.test:443", "*.idp.test",
+        "https://login.idp.test", "login.idp.test/", "login idp.test"})
     EXPECT_FALSE(is_valid_sign_in_host(bad)) << bad;
 }
 
@@ -213,7 +215,7 @@ TEST(SignInEntry, ExactOrLeadingDotAndRedundancy) {
       {"login.idp.test", "login.idp.test", true},
       {"a.login.idp.test", "login.idp.test", false},  // exact means exact
       {"idp.test", "login.idp.test", false},
-      {"login.idp.test", ".login.idp.test", true},  // the leading dot takes the host itself...
+      {"login.idp.test", ".login.idp.test", true},      // the leading dot takes the host itself...
       {"a.b.login.idp.test", ".login.idp.test", true},  // ...and every host under it
       {".login.idp.test", ".login.idp.test", true},
       {"xlogin.idp.test", ".login.idp.test", false},
@@ -247,7 +249,8 @@ struct SignInCase {
 
 const SignInCase kSignInCases[] = {
     {"https://login.idp.test/authorize?client=corp&state=x#f", NavigationDecision::AllowSignIn, ""},
-    {"HTTPS://LOGIN.IDP.TEST:8443/Path", NavigationDecision::AllowSignIn, ""},  // any port; host lowered first
+    {"HTTPS://LOGIN.IDP.TEST:8443/Path", NavigationDecision::AllowSignIn,
+     ""},  // any port; host lowered first
     {"https://user:pw@login.idp.test/", NavigationDecision::AllowSignIn, ""},
     {"https://sso.example.net/", NavigationDecision::AllowSignIn, ""},
     {"https://a.b.sso.example.net/renew", NavigationDecision::AllowSignIn, ""},
@@ -260,8 +263,10 @@ const SignInCase kSignInCases[] = {
     // Look-alikes of the exact host: a sub-domain, a prefix, a suffix, user information, a trailing dot.
     {"https://a.login.idp.test/", NavigationDecision::OpenExternal, "https://a.login.idp.test/"},
     {"https://xlogin.idp.test/", NavigationDecision::OpenExternal, "https://xlogin.idp.test/"},
-    {"https://login.idp.test.evil.test/", NavigationDecision::OpenExternal, "https://login.idp.test.evil.test/"},
-    {"https://login.idp.test@evil.test/", NavigationDecision::OpenExternal, "https://login.idp.test@evil.test/"},
+    {"https://login.idp.test.evil.test/", NavigationDecision::OpenExternal,
+     "https://login.idp.test.evil.test/"},
+    {"https://login.idp.test@evil.test/", NavigationDecision::OpenExternal,
+     "https://login.idp.test@evil.test/"},
     {"https://login.idp.test./", NavigationDecision::OpenExternal, "https://login.idp.test./"},
     {"https://idp.test/", NavigationDecision::OpenExternal, "https://idp.test/"},
     {"https://evil.test/?next=https://login.idp.test/", NavigationDecision::OpenExternal,
@@ -269,8 +274,10 @@ const SignInCase kSignInCases[] = {
     // Look-alikes of the leading-dot entry.
     {"https://evilsso.example.net/", NavigationDecision::OpenExternal, "https://evilsso.example.net/"},
     {"https://example.net/", NavigationDecision::OpenExternal, "https://example.net/"},
-    {"https://sso.example.net.evil.test/", NavigationDecision::OpenExternal, "https://sso.example.net.evil.test/"},
-    {"https://sso.example.net@evil.test/", NavigationDecision::OpenExternal, "https://sso.example.net@evil.test/"},
+    {"https://sso.example.net.evil.test/", NavigationDecision::OpenExternal,
+     "https://sso.example.net.evil.test/"},
+    {"https://sso.example.net@evil.test/", NavigationDecision::OpenExternal,
+     "https://sso.example.net@evil.test/"},
     // Only https: a sign-in host's plain http address goes to the browser like any outside address, and
     // other schemes go nowhere.
     {"http://login.idp.test/authorize", NavigationDecision::OpenExternal, "http://login.idp.test/authorize"},
@@ -307,7 +314,8 @@ TEST(NavigationPolicy, AnEmptySignInListDecidesTheWholeTableAsBefore) {
     EXPECT_EQ(opener.addresses.size(), c.handed_over.empty() ? 0u : 1u) << c.input;
     if (auto parsed = url::parse(c.input)) {
       EXPECT_NE(classify_navigation(*parsed, kDomain, none), NavigationDecision::AllowSignIn) << c.input;
-      EXPECT_EQ(classify_navigation(*parsed, kDomain, none), classify_navigation(*parsed, kDomain)) << c.input;
+      EXPECT_EQ(classify_navigation(*parsed, kDomain, none), classify_navigation(*parsed, kDomain))
+          << c.input;
     }
   }
 }

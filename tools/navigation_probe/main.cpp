@@ -61,7 +61,8 @@ std::string sign_in_hosts_problem(const std::vector<std::string>& entries, std::
   for (const auto& entry : entries) {
     if (!vantrel::is_valid_sign_in_host(entry)) {
       return "--sign-in-hosts entry \"" + entry +
-             "\" is invalid: it must be a host written as the URL parser writes it (lower-case ASCII letters, "
+             "\" is invalid: it must be a host written as the URL parser writes it (lower-case ASCII "
+             "letters, "
              "digits, hyphens and dots; internationalised labels in their xn-- form), optionally after one "
              "leading \".\"";
     }
