@@ -38,7 +38,7 @@ class Demo:
         self.args = args
         self.codes = {}  # one-time code -> (user, expiry)
         self.lock = threading.Lock()
-        self.key = self.session_key(args.session_key)
+        self.key = self.session_key(args.session_key) if args.session_key else b""
 
     @staticmethod
     def session_key(path):
@@ -101,6 +101,8 @@ def dashboard(demo, method, path, headers, body):
         return 303, [("Location", "/"), ("Set-Cookie", cookie)], b""
     if signing_in and url.path == "/signout":
         return 303, [("Location", "/"), ("Set-Cookie", "demo_session=; HttpOnly; Path=/; Max-Age=0")], b""
+    if method == "POST" and url.path == "/drawn":
+        return 204, [], b""  # the page has drawn its data: tools/run-demo.sh takes its screenshot
     if url.path == "/session.json":
         user = demo.session_user(headers.get("Cookie")) if signing_in else None
         data = {"user": user, "provider": signing_in}
@@ -119,6 +121,8 @@ def provider(demo, method, path, headers, body):
     url = urllib.parse.urlsplit(path)
     if method in ("GET", "HEAD") and url.path == "/authorize":
         return file_response(os.path.join(demo.args.root, "provider", "sign-in.html"))
+    if method == "POST" and url.path == "/drawn":
+        return 204, [], b""  # the sign-in page has drawn: tools/run-demo.sh takes its screenshot
     if method == "POST" and url.path == "/login":
         user = urllib.parse.parse_qs(body.decode("utf-8", "replace")).get("user", [""])[0].strip()
         if not USER.fullmatch(user):
@@ -174,9 +178,7 @@ def main():
     if args.provider_port is not None and not (args.cert and args.key and args.session_key):
         parser.error("--provider-port needs --cert, --key and --session-key")
 
-    demo = Demo(args) if args.provider_port is not None else None
-    if demo is None:
-        demo = argparse.Namespace(args=args)
+    demo = Demo(args)
     servers = [http.server.ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(demo, dashboard, "http"))]
     if args.provider_port is not None:
         https = http.server.ThreadingHTTPServer(("127.0.0.1", args.provider_port),
