@@ -1,8 +1,8 @@
 # Build settings: the dashboard address, the organisation's domain, the hosts of its identity provider
 # whose sign-in pages load in the window, the label inside the identifier and, on Linux, the launcher for
-# outside addresses. They are checked here, once, so that a wrong value stops
-# the configure step with a message that names the setting and the rule it breaks, instead of producing a
-# program that shows an empty window.
+# outside addresses. They are checked here, once, so that a wrong value stops the configure step with a
+# message that names the setting and the rule it breaks, instead of producing a program that shows an
+# empty window.
 #
 # The values are compiled into a small library of their own (vantrel_add_settings), so the core is built
 # once and the product, demo and end-to-end programs differ only in the settings they link.

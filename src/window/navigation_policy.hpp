@@ -64,7 +64,6 @@ class NavigationPolicy {
   bool allow_navigation_text(std::string_view url_text) const;
 
   const std::string& allowed_domain() const { return allowed_domain_; }
-  const std::vector<std::string>& sign_in_hosts() const { return sign_in_hosts_; }
 
  private:
   std::string allowed_domain_;

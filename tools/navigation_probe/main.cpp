@@ -62,9 +62,8 @@ std::string sign_in_hosts_problem(const std::vector<std::string>& entries, std::
     if (!vantrel::is_valid_sign_in_host(entry)) {
       return "--sign-in-hosts entry \"" + entry +
              "\" is invalid: it must be a host written as the URL parser writes it (lower-case ASCII "
-             "letters, "
-             "digits, hyphens and dots; internationalised labels in their xn-- form), optionally after one "
-             "leading \".\"";
+             "letters, digits, hyphens and dots; internationalised labels in their xn-- form), optionally "
+             "after one leading \".\"";
     }
     if (entry.starts_with('.') && entry.find('.', 1) == std::string::npos)
       return "--sign-in-hosts entry \"" + entry + "\" would admit a whole top-level domain";
