@@ -34,7 +34,8 @@ if [ -z "${VANTREL_DEMO_NAMESPACE:-}" ]; then
   [ "$headless" = 0 ] || flags+=(--net)
   [ "$(id -u)" -eq 0 ] || flags=(--user --map-root-user "${flags[@]}")
   if unshare "${flags[@]}" true 2>/dev/null; then
-    VANTREL_DEMO_NAMESPACE=1 exec unshare "${flags[@]}" -- "$0" "$@"
+    VANTREL_DEMO_NAMESPACE=1 VANTREL_DEMO_UID="$(id -u)" VANTREL_DEMO_GID="$(id -g)" \
+      exec unshare "${flags[@]}" -- "$0" "$@"
   fi
   echo "note: no private mount namespace can be made here (run as root, or allow unprivileged user" \
     "namespaces), so the demo shows the dashboard without the sign-in step" >&2
@@ -99,11 +100,20 @@ pids+=($!)
 for _ in $(seq 100); do grep -q '^ready$' "$out/server.log" && break; sleep 0.1; done
 grep -q '^ready$' "$out/server.log" || { echo "the demo servers did not start (see $out/server.log)" >&2; exit 1; }
 
+# In a user namespace this script is "root"; the program, and the browser it may start for an outside link,
+# run as the user again, in a user namespace nested in this one (same mounts). Where unshare cannot map a
+# user (util-linux before 2.38), they stay "root" of the namespace, which is still the user outside.
+as_user=()
+if [ "$(id -u)" -eq 0 ] && [ "${VANTREL_DEMO_UID:-0}" != 0 ] &&
+   unshare --map-user="$VANTREL_DEMO_UID" --map-group="$VANTREL_DEMO_GID" true 2>/dev/null; then
+  as_user=(unshare --map-user="$VANTREL_DEMO_UID" --map-group="$VANTREL_DEMO_GID" --)
+fi
+
 if [ "$headless" = 0 ]; then
   echo "Vantrel on the demo dashboard at http://localhost:$port/ (close the window to end)"
   [ "$sign_in" = 0 ] || echo "It signs in through the sample provider at https://$provider_host:$provider_port/"
   status=0
-  "$program" || status=$?
+  "${as_user[@]}" "$program" || status=$?
   exit "$status"
 fi
 
@@ -116,7 +126,7 @@ read -r display_number <"$xvfb_fifo"
 export DISPLAY=":$display_number"
 export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
 # Software rendering: GTK's GL renderer only costs time and memory without a GPU.
-GSK_RENDERER=cairo WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=1 "$program" >"$out/vantrel.log" 2>&1 &
+GSK_RENDERER=cairo WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=1 "${as_user[@]}" "$program" >"$out/vantrel.log" 2>&1 &
 app=$!
 pids+=("$app")
 
