@@ -74,18 +74,28 @@ void replace_all(std::string& text, std::string_view placeholder, const std::str
 
 }  // namespace
 
-bool is_load_failure(LoadErrorKind kind, std::string_view url, std::string_view domain) {
+std::optional<std::string> retry_address(LoadErrorKind kind, std::string_view url,
+                                         const LoadSources& sources) {
   if (kind == LoadErrorKind::Cancelled)
-    return false;
+    return std::nullopt;
   auto parsed = url::parse(url);
   if (!parsed)
-    return false;
-  auto host = parsed->host();
-  return host && host_is_allowed(*host, domain);
+    return std::nullopt;
+  switch (classify_navigation(*parsed, sources.allowed_domain, sources.sign_in_hosts)) {
+    case NavigationDecision::Allow:
+      return std::string(url);
+    case NavigationDecision::AllowSignIn:
+      return sources.start_url;
+    case NavigationDecision::OpenExternal:
+    case NavigationDecision::Refuse:
+      break;
+  }
+  return std::nullopt;
 }
 
-std::string unreachable_page_html(LoadErrorKind kind, std::string_view url) {
-  auto parsed = url::parse(url);
+std::string unreachable_page_html(LoadErrorKind kind, std::string_view failed_url,
+                                  std::string_view retry_url) {
+  auto parsed = url::parse(failed_url);
   auto host = parsed ? parsed->host() : std::nullopt;
   Wording words = wording(kind);
   std::string detail = host ? std::string(*host) + " \u00b7 " : std::string();
@@ -94,12 +104,13 @@ std::string unreachable_page_html(LoadErrorKind kind, std::string_view url) {
   std::string html(window::pages::unreachable_html);
   replace_all(html, "{{why}}", escape_html(words.why));
   replace_all(html, "{{detail}}", escape_html(detail));
-  replace_all(html, "{{retry_url}}", escape_html(url));
+  replace_all(html, "{{retry_url}}", escape_html(retry_url));
   return html;
 }
 
 std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, std::string_view url) {
-  if (!is_load_failure(kind, url, domain_))
+  auto retry_url = retry_address(kind, url, sources_);
+  if (!retry_url)
     return std::nullopt;
   ++failures_;
   Delay delay = backoff_delay();
@@ -108,7 +119,7 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
     delay = spacing_left();
   state_ = State::Waiting;
   network_changed_while_retrying_ = false;
-  return UnreachablePage{unreachable_page_html(kind, url), std::string(url), delay};
+  return UnreachablePage{unreachable_page_html(kind, url, *retry_url), std::string(url), *retry_url, delay};
 }
 
 void LoadRecovery::on_retry_started() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -34,18 +35,33 @@ enum class LoadErrorKind {
 // The built-in page that takes the place of a page that could not be loaded, and what to load again.
 struct UnreachablePage {
   std::string html;
+  // The address the page stands in for: the one that failed.
+  std::string failed_url;
+  // The address to load again: the failed one, or the dashboard's start address when a sign-in page
+  // failed (a sign-in address carries one-off state, and the dashboard sends the user back to sign in).
   std::string retry_url;
   std::chrono::milliseconds retry_in{0};
 };
 
-// Whether a failed main-frame load of `url` gets the built-in page: a real failure (not Cancelled) of an
-// address inside `domain`. Other addresses never load in the window, so they cannot fail there.
-bool is_load_failure(LoadErrorKind kind, std::string_view url, std::string_view domain);
+// Where the window's pages come from: the organisation's domain, its sign-in hosts (https only), and the
+// dashboard's start address.
+struct LoadSources {
+  std::string allowed_domain;
+  std::vector<std::string> sign_in_hosts;
+  std::string start_url;
+};
 
-// The built-in page for a failure of `url`: one sentence saying why the dashboard cannot be reached, one
-// line of detail (the host and the kind of failure), and a "Try again" link to `url`. The page runs no
-// script of its own and allows none, so it has nothing to call and nothing that a page could drive.
-std::string unreachable_page_html(LoadErrorKind kind, std::string_view url);
+// The address to load again after a failed main-frame load of `url`, or nothing when the failure gets no
+// built-in page: a load that was cancelled (not a failure), or an address that cannot load in the window.
+std::optional<std::string> retry_address(LoadErrorKind kind, std::string_view url,
+                                         const LoadSources& sources);
+
+// The built-in page for a failure of `failed_url`: one sentence saying why the dashboard cannot be
+// reached, one line of detail (the failed host and the kind of failure), and a "Try again" link to
+// `retry_url`. The page runs no script of its own and allows none, so it has nothing to call and nothing
+// that a page could drive.
+std::string unreachable_page_html(LoadErrorKind kind, std::string_view failed_url,
+                                  std::string_view retry_url);
 
 class LoadRecovery {
  public:
@@ -58,13 +74,13 @@ class LoadRecovery {
     Delay min_spacing{std::chrono::seconds(1)};
   };
 
-  explicit LoadRecovery(std::string allowed_domain, Clock now = std::chrono::steady_clock::now)
-      : LoadRecovery(std::move(allowed_domain), std::move(now), Timing{}) {}
-  LoadRecovery(std::string allowed_domain, Clock now, Timing timing)
-      : domain_(std::move(allowed_domain)), now_(std::move(now)), timing_(timing) {}
+  explicit LoadRecovery(LoadSources sources, Clock now = std::chrono::steady_clock::now)
+      : LoadRecovery(std::move(sources), std::move(now), Timing{}) {}
+  LoadRecovery(LoadSources sources, Clock now, Timing timing)
+      : sources_(std::move(sources)), now_(std::move(now)), timing_(timing) {}
 
-  // A main-frame load of `url` failed. The page to show and when to load `retry_url` again, or nothing
-  // when this is not a failure (the window then keeps whatever it shows).
+  // A main-frame load of `url` failed. The page to show in its place and when to load `retry_url`, or
+  // nothing when this is not a failure (the window then keeps whatever it shows).
   std::optional<UnreachablePage> on_load_failed(LoadErrorKind kind, std::string_view url);
   // The backend starts loading the failed address again (its timer, or a network change).
   void on_retry_started();
@@ -80,7 +96,7 @@ class LoadRecovery {
   Delay backoff_delay() const;
   Delay spacing_left() const;
 
-  std::string domain_;
+  LoadSources sources_;
   Clock now_;
   Timing timing_;
   State state_ = State::Shown;

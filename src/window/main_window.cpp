@@ -48,7 +48,10 @@ Result<void> create_main_window(Application& app) {
   web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] {
     return crashes->on_terminated();
   };
-  web.load_recovery = std::make_shared<LoadRecovery>(std::string(build_config::kAllowedDomain));
+  web.load_recovery = std::make_shared<LoadRecovery>(LoadSources{
+      std::string(build_config::kAllowedDomain),
+      std::vector<std::string>(build_config::kSignInHosts.begin(), build_config::kSignInHosts.end()),
+      start->href()});
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),

@@ -16,7 +16,7 @@ constexpr const char* kDashboard = "https://dashboard.corp-example.test/";
 class LoadRecoveryTest : public ::testing::Test {
  protected:
   std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + seconds(1000);
-  LoadRecovery recovery{kDomain, [this] { return now; }};
+  LoadRecovery recovery{LoadSources{kDomain, {".login.example.test"}, kDashboard}, [this] { return now; }};
 
   // A retry that starts now and fails `after` later; returns the delay before the next one.
   milliseconds retry_and_fail(milliseconds after = milliseconds(50)) {
@@ -33,6 +33,7 @@ TEST_F(LoadRecoveryTest, RetriesDoubleFromTwoSecondsToThirtyAndStartOverOnceAPag
   ASSERT_TRUE(first);
   EXPECT_EQ(first->retry_in, seconds(2));
   EXPECT_EQ(first->retry_url, kDashboard);
+  EXPECT_EQ(first->failed_url, kDashboard);
   std::vector<milliseconds> delays;
   for (int i = 0; i < 6; ++i) {
     now += delays.empty() ? seconds(2) : delays.back();
@@ -76,6 +77,18 @@ TEST_F(LoadRecoveryTest, NetworkChangeDuringARetryRepeatsItSoonIfItFails) {
   EXPECT_EQ(retry_and_fail(), seconds(16));
 }
 
+TEST_F(LoadRecoveryTest, AFailedSignInPageIsTriedAgainFromTheDashboard) {
+  auto page = recovery.on_load_failed(LoadErrorKind::NameNotResolved,
+                                      "https://id.login.example.test/authorize?state=one-off");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->failed_url, "https://id.login.example.test/authorize?state=one-off");
+  EXPECT_EQ(page->retry_url, kDashboard);
+  EXPECT_NE(page->html.find("id.login.example.test \u00b7 name not found"), std::string::npos);
+  EXPECT_NE(page->html.find(std::string("href=\"") + kDashboard + "\">Try again"), std::string::npos);
+  // Plain http on a sign-in host never loads in the window, so it never fails there.
+  EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::Offline, "http://id.login.example.test/"), std::nullopt);
+}
+
 TEST_F(LoadRecoveryTest, CancelledLoadsAndOutsideAddressesAreNotFailures) {
   EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::Cancelled, kDashboard), std::nullopt);
   EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::Offline, "https://outside.example.test/"), std::nullopt);
@@ -101,7 +114,8 @@ TEST(UnreachablePage, SaysWhyInOneSentenceAndLinksBackToTheFailedAddress) {
         Case{LoadErrorKind::UntrustedCertificate, "its server&#39;s identity could not be verified",
              "certificate not trusted"},
         Case{LoadErrorKind::Other, "the connection to its server failed", "connection failed"}}) {
-    std::string html = unreachable_page_html(c.kind, "https://dashboard.corp-example.test/a?b=1&c=\"2\"");
+    std::string url = "https://dashboard.corp-example.test/a?b=1&c=\"2\"";
+    std::string html = unreachable_page_html(c.kind, url, url);
     EXPECT_NE(html.find(std::string("dashboard cannot be reached because ") + c.why), std::string::npos)
         << html;
     EXPECT_NE(html.find(std::string("dashboard.corp-example.test \u00b7 ") + c.detail), std::string::npos);

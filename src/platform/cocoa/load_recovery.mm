@@ -147,10 +147,11 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   }
   if (!page)
     return;
-  NSURL* base = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->retry_url)];
-  if (!base)
+  NSURL* base = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->failed_url)];
+  NSURL* retry = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->retry_url)];
+  if (!base || !retry)
     return;
-  _retryAddress = [base absoluteString];
+  _retryAddress = [retry absoluteString];
   _retryWhenShown = false;
   // The page is the content of the address that failed, as the engine's own
   // error pages are: it is reachable from no link, and the navigation policy

@@ -137,7 +137,7 @@ void handle_failure(WebKitWebView* view, LoadErrorKind kind, const char* uri) {
   state->retry_when_shown = false;
   // Loaded as the content of the address that failed, which is what the engine does for its own error
   // page: no request is made, no navigation policy is asked, and no address leads to this page.
-  webkit_web_view_load_alternate_html(view, page->html.c_str(), page->retry_url.c_str(), nullptr);
+  webkit_web_view_load_alternate_html(view, page->html.c_str(), page->failed_url.c_str(), nullptr);
   retry_in(*state, page->retry_in);
   if (!state->network_handler) {
     state->network_handler = g_signal_connect(g_network_monitor_get_default(), "network-changed",
