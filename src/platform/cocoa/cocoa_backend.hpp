@@ -65,10 +65,12 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
 @end
 
-// Reloads the page after its content process ended, when and as often as the
-// core's policy says.
+// Brings the page back after its content process ended, how and when the
+// core's policy says (WebViewSettings::recover_after_crash).
 @interface VantrelCrashReloader : NSObject
-- (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay;
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+// The web view committed a load: from now on there is a page to reload.
+- (void)pageCommitted;
 - (void)contentProcessTerminated:(WKWebView*)webView;
 @end
 

@@ -17,8 +17,10 @@
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
-  if ((self = [super init]))
+  if ((self = [super init])) {
     _decide = settings.decide_navigation;
+    _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
+  }
   return self;
 }
 
@@ -73,6 +75,12 @@
   (void)webView;
   (void)navigationResponse;
   (void)download;
+}
+
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  (void)webView;
+  (void)navigation;
+  [_crashReloader pageCommitted];
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
