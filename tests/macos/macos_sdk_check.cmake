@@ -14,6 +14,7 @@
 # FAULTY_DIR: every file there must be reported (a check that passes everything would pass them too).
 #
 # Without the sysroot the check prints "macOS SDK check skipped: ..." and ctest reports it as skipped.
+cmake_minimum_required(VERSION 3.25)
 foreach(var COMPILER SDK TARGET WARNINGS PROJECT_DIR BUILD_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "macos_sdk_check: ${var} is not set")
