@@ -1,6 +1,6 @@
 # The macOS compile check: sources compiled with -fsyntax-only for the Mac (arm64, the minimum system of the
-# macos preset) against a macOS SDK sysroot, with the project's warnings as errors and APIs newer than the
-# minimum refused unless guarded.
+# macos preset) against a macOS SDK sysroot, with the project's warnings as errors (WARNINGS: the Mac
+# build's own, APIs newer than the minimum refused unless guarded among them).
 #
 #   cmake -DCOMPILER=clang++ -DSDK=<sysroot> -DTARGET=arm64-apple-macos12.0 -DWARNINGS=<flags, |-separated>
 #         -DPROJECT_DIR=<source tree> -DBUILD_DIR=<build tree>
@@ -37,7 +37,7 @@ endif()
 string(REPLACE "|" ";" warnings "${WARNINGS}")
 # The macos preset builds Release, so assert() is compiled out there as it is here.
 set(common -target ${TARGET} -isysroot ${SDK} -stdlib=libc++ -std=c++20 -fsyntax-only -DNDEBUG
-  ${warnings} -Werror -Wunguarded-availability-new -Werror=unguarded-availability)
+  ${warnings} -Werror)
 set(objcxx -x objective-c++ -fobjc-arc -fblocks
   -Wnullability-completeness -Wobjc-missing-super-calls -Wundeclared-selector)
 
