@@ -38,6 +38,7 @@ class ContentProcessLossBeforeTheFirstPage(VantrelTestCase):
     def test_the_dashboard_loads_once_its_held_back_answer_comes(self):
         with open(os.path.join(server.PAGES_DIR, "crash.html"), encoding="utf-8") as f:
             held = server.Held(server.html(f.read()))
+        self.addCleanup(held.release)
         self.server.add_route("/", held)
         app = self.launch()
         self.server.wait_request(path="/")
