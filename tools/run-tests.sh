@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Everything `make test` runs: the g++ build with every test (unit, end-to-end, checks), then a clang build
-# with AddressSanitizer and UndefinedBehaviorSanitizer for the unit tests and a short fuzzing run.
+# Everything `make test` runs: the g++ build with every test (unit, end-to-end, checks, the macOS program
+# compiled against a macOS SDK), then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer for
+# the unit tests and a short fuzzing run.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,4 +15,5 @@ ctest --preset default -j "$jobs" --timeout 600
 echo "== clang build with sanitizers: unit tests and fuzzing"
 cmake --preset clang-sanitize
 cmake --build --preset clang-sanitize -j "$jobs"
-ctest --preset clang-sanitize -j "$jobs" -L 'unit|fuzz|check' -E format_check --timeout 900
+# The format and macOS SDK checks do not depend on the build's compiler; the first run covered them.
+ctest --preset clang-sanitize -j "$jobs" -L 'unit|fuzz|check' -E 'format_check|macos_sdk_check' --timeout 900

@@ -9,6 +9,7 @@
 
 #include "app/result.hpp"
 #include "platform/window.hpp"
+#include "window/crash_reload_policy.hpp"
 
 namespace vantrel {
 class LoadRecovery;
@@ -31,9 +32,10 @@ struct WebViewSettings {
   // Asked when the page wants the camera or microphone, with the address of the requesting origin
   // (or of the top-level page where the engine gives no origin). True grants, false denies.
   std::function<bool(std::string_view origin_url)> allow_media_capture;
-  // Asked each time the page's content process has ended; the page is loaded again after the delay it
-  // returns (zero: at once). Empty: at once, every time.
-  std::function<std::chrono::milliseconds()> reload_delay_after_crash;
+  // Asked each time the page's content process has ended, with whether the web view had committed a load
+  // (so there is a page to reload). The answer says whether to reload or to load `start_url`, and after
+  // what delay (zero: at once). Empty: at once, every time.
+  std::function<CrashRecovery(bool page_committed)> recover_after_crash;
   // End-to-end builds only: the engine's simulated camera and microphone stand in for real devices.
   bool mock_capture_devices = false;
   // The scripts and call handling every page receives; may be null. Shared, so that it lives as long as

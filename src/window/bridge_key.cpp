@@ -1,6 +1,8 @@
 #include "window/bridge_key.hpp"
 
-#include <unistd.h>
+// getentropy: <sys/random.h> declares it on macOS and on glibc alike (glibc also has it in <unistd.h>, macOS
+// does not).
+#include <sys/random.h>
 
 #include <array>
 #include <cerrno>

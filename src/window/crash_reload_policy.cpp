@@ -4,9 +4,9 @@
 
 namespace vantrel {
 
-CrashReloadPolicy::Delay CrashReloadPolicy::on_terminated() {
+CrashRecovery CrashReloadPolicy::on_terminated(bool page_committed) {
   const auto now = now_();
-  if (last_reload_ && now - *last_reload_ < timing_.calm_after) {
+  if (last_recovery_ && now - *last_recovery_ < timing_.calm_after) {
     ++repeats_;
   } else {
     repeats_ = 0;
@@ -20,8 +20,8 @@ CrashReloadPolicy::Delay CrashReloadPolicy::on_terminated() {
       delay *= 2;
     delay = std::min(delay, timing_.max_delay);
   }
-  last_reload_ = now + delay;
-  return delay;
+  last_recovery_ = now + delay;
+  return {page_committed ? CrashRecovery::Step::kReload : CrashRecovery::Step::kLoadStartAddress, delay};
 }
 
 }  // namespace vantrel

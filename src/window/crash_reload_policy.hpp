@@ -1,10 +1,14 @@
-// CrashReloadPolicy: when to reload the page after the engine's content process ended.
+// CrashReloadPolicy: how the page comes back after the engine's content process ended.
 //
-// The first loss is answered by an immediate reload, so a one-off crash costs the user nothing. A page that
-// takes its content process down on every load would otherwise reload in a tight loop, burning the machine
-// and the dashboard's server: while losses keep coming within `calm_after` of the previous reload, each
-// reload waits twice as long as the one before, from `first_delay` up to `max_delay`. A page that stays up
-// for `calm_after` is healthy again and the next loss reloads at once.
+// The first loss is answered at once, so a one-off crash costs the user nothing. A page that takes its
+// content process down on every load would otherwise come back in a tight loop, burning the machine and the
+// dashboard's server: while losses keep coming within `calm_after` of the previous recovery, each one waits
+// twice as long as the one before, from `first_delay` up to `max_delay`. A page that stays up for
+// `calm_after` is healthy again and the next loss is answered at once.
+//
+// What comes back: the page that was shown, by a reload. Before any page has been shown (the process ended
+// while the first answer was still on its way) a reload has nothing to load again, so the start address is
+// loaded instead; otherwise the window would stay empty for good.
 #pragma once
 
 #include <chrono>
@@ -12,6 +16,15 @@
 #include <optional>
 
 namespace vantrel {
+
+// The answer to one loss of the content process.
+struct CrashRecovery {
+  enum class Step { kReload, kLoadStartAddress };
+  Step step = Step::kReload;
+  std::chrono::milliseconds delay{0};  // zero: at once
+
+  bool operator==(const CrashRecovery&) const = default;
+};
 
 class CrashReloadPolicy {
  public:
@@ -28,14 +41,15 @@ class CrashReloadPolicy {
       : CrashReloadPolicy(std::move(now), Timing{}) {}
   CrashReloadPolicy(Clock now, Timing timing) : now_(std::move(now)), timing_(timing) {}
 
-  // Records a loss of the content process now; returns how long to wait before reloading (zero: at once).
-  Delay on_terminated();
+  // Records a loss of the content process now. `page_committed`: the web view has committed a load, so
+  // there is a page to reload.
+  CrashRecovery on_terminated(bool page_committed);
 
  private:
   Clock now_;
   Timing timing_;
-  // When the last reload was due, and how many losses in a row followed a reload within `calm_after`.
-  std::optional<std::chrono::steady_clock::time_point> last_reload_;
+  // When the last recovery was due, and how many losses in a row followed one within `calm_after`.
+  std::optional<std::chrono::steady_clock::time_point> last_recovery_;
   int repeats_ = 0;
 };
 

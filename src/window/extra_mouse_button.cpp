@@ -21,6 +21,14 @@ int page_buttons_mask(const HeldButtons& held) {
          (held.forward ? 16 : 0);
 }
 
+ScreenPoint top_down_screen_position(ScreenPoint in_window, const BottomUpRect& window_frame,
+                                     const BottomUpRect& primary_screen) {
+  const double global_x = window_frame.x + in_window.x;
+  const double global_y = window_frame.y + in_window.y;
+  // Screens above the primary one give negative values, as do screens left of it.
+  return {global_x - primary_screen.x, primary_screen.y + primary_screen.height - global_y};
+}
+
 std::string_view extra_mouse_button_script() {
   return window::scripts::extra_mouse_button;
 }

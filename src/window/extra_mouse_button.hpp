@@ -25,6 +25,24 @@ struct HeldButtons {
 };
 int page_buttons_mask(const HeldButtons& held);
 
+// screenX/screenY are counted from the top-left corner of the primary screen, y growing downwards, as the
+// X server's root coordinates are on Linux. AppKit counts from the primary screen's bottom-left corner with
+// y growing upwards, and gives the pointer relative to the window frame's bottom-left corner; this turns
+// that into the page's value. All values are in points.
+struct ScreenPoint {
+  double x = 0;
+  double y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+struct BottomUpRect {
+  double x = 0;  // bottom-left corner
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+ScreenPoint top_down_screen_position(ScreenPoint in_window, const BottomUpRect& window_frame,
+                                     const BottomUpRect& primary_screen);
+
 // The body of the dispatching function; its named arguments are listed in the script.
 std::string_view extra_mouse_button_script();
 

@@ -45,8 +45,8 @@ Result<void> create_main_window(Application& app) {
     auto host = parsed->host();
     return host && host_is_allowed(*host, domain);
   };
-  web.reload_delay_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()] {
-    return crashes->on_terminated();
+  web.recover_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()](bool page_committed) {
+    return crashes->on_terminated(page_committed);
   };
   web.load_recovery = std::make_shared<LoadRecovery>(LoadSources{
       std::string(build_config::kAllowedDomain),

@@ -63,6 +63,23 @@ def attachment(filename, body=b"data", content_type="application/octet-stream"):
                           ("Content-Disposition", f'attachment; filename="{filename}"')], body)
 
 
+class Held:
+    """A route handler that holds its answers back until the test calls release(), for what happens while a
+    page is still on its way. `answer` is a Response or a handler(Request) -> Response."""
+
+    def __init__(self, answer, timeout=120):
+        self._answer = answer if callable(answer) else (lambda request: answer)
+        self._released = threading.Event()
+        self._timeout = timeout
+
+    def release(self):
+        self._released.set()
+
+    def __call__(self, request):
+        self._released.wait(self._timeout)
+        return self._answer(request)
+
+
 class Report:
     """One observation a page sent."""
 

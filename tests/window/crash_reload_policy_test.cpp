@@ -29,7 +29,7 @@ TEST_P(CrashReloadPolicyTest, SpacesOutReloadsWhileLossesRepeat) {
   for (size_t i = 0; i < GetParam().losses.size(); ++i) {
     const Loss& loss = GetParam().losses[i];
     now = start + loss.at;
-    EXPECT_EQ(policy.on_terminated(), loss.expected)
+    EXPECT_EQ(policy.on_terminated(true), (CrashRecovery{CrashRecovery::Step::kReload, loss.expected}))
         << "loss #" << i + 1 << " at " << loss.at.count() << " ms";
   }
 }
@@ -70,12 +70,39 @@ INSTANTIATE_TEST_SUITE_P(
                             {seconds(31), seconds(2)}}}),
     [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
 
+// Before the first page has committed there is nothing to reload: the start address is loaded instead,
+// paced like any other recovery, until a page has been shown.
+TEST(CrashReloadPolicy, BeforeAnyPageTheStartAddressIsLoadedWithTheSamePacing) {
+  using Step = CrashRecovery::Step;
+  struct Row {
+    milliseconds at;
+    bool page_committed;
+    CrashRecovery expected;
+  };
+  const Row rows[] = {
+      {milliseconds(500), false, {Step::kLoadStartAddress, milliseconds(0)}},
+      {milliseconds(700), false, {Step::kLoadStartAddress, seconds(1)}},
+      // The start address loaded and committed; the next loss reloads it, still spaced out.
+      {seconds(3), true, {Step::kReload, seconds(2)}},
+      // Calm for longer than the calm period: at once again.
+      {seconds(60), true, {Step::kReload, milliseconds(0)}},
+  };
+  auto now = std::chrono::steady_clock::time_point{};
+  CrashReloadPolicy policy([&now] { return now; });
+  for (const auto& row : rows) {
+    now = std::chrono::steady_clock::time_point{} + row.at;
+    const auto answer = policy.on_terminated(row.page_committed);
+    EXPECT_EQ(answer.step, row.expected.step) << "loss at " << row.at.count() << " ms";
+    EXPECT_EQ(answer.delay, row.expected.delay) << "loss at " << row.at.count() << " ms";
+  }
+}
+
 TEST(CrashReloadPolicy, CustomTimingIsHonoured) {
   auto now = std::chrono::steady_clock::time_point{};
   CrashReloadPolicy policy([&now] { return now; }, {milliseconds(100), milliseconds(250), seconds(5)});
   std::vector<milliseconds> delays;
   for (int i = 0; i < 5; ++i) {
-    delays.push_back(policy.on_terminated());
+    delays.push_back(policy.on_terminated(true).delay);
     now += delays.back() + milliseconds(10);
   }
   EXPECT_EQ(delays, (std::vector<milliseconds>{milliseconds(0), milliseconds(100), milliseconds(200),

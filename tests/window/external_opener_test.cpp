@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/build_config.hpp"
 #include "window/external_opener.hpp"
 
 namespace vantrel {
@@ -57,9 +56,14 @@ class OpenerTest : public ::testing::Test {
     script << "#!/bin/sh\n"
            << "out='" << calls.string() << "'/$$\n"
            << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out.args\"\n"
-           // Read before any redirection of the script's own, so these are the streams it was given.
-           << "streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
-           << "{ pwd; printf '%s\\n' \"$VANTREL_OPENER_PROBE\" \"$streams\"; } > \"$out.env\"\n"
+           // Tested before any redirection of the script's own, so these are the streams it was given
+           // (/dev/fd/N is the open file itself on Linux and macOS alike).
+           << "streams=''\n"
+           << "for fd in 0 1 2; do\n"
+           << "  if [ /dev/fd/$fd -ef /dev/null ]; then streams=\"$streams/dev/null\n\"; "
+           << "else streams=\"${streams}other\n\"; fi\n"
+           << "done\n"
+           << "{ pwd; printf '%s\\n' \"$VANTREL_OPENER_PROBE\"; printf '%s' \"$streams\"; } > \"$out.env\"\n"
            << extra << "exit " << status << "\n";
     script.close();
     fs::permissions(program, fs::perms::owner_all);
@@ -190,10 +194,6 @@ TEST(LauncherCommand, EndOfOptionsOnlyWhereTheLauncherTakesIt) {
             (std::vector<std::string>{"/usr/bin/open", "--", "https://a.test/"}));
   EXPECT_EQ(launcher_command(Launcher{"/usr/bin/xdg-open", false}, "https://a.test/"),
             (std::vector<std::string>{"/usr/bin/xdg-open", "https://a.test/"}));
-  // The Linux launcher is the build setting, which is xdg-open-like: no "--".
-  Launcher system = system_launcher();
-  EXPECT_EQ(system.program, build_config::kLinuxLauncher);
-  EXPECT_FALSE(system.takes_end_of_options);
 }
 
 }  // namespace

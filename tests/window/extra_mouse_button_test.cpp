@@ -43,5 +43,33 @@ TEST(ExtraMouseButton, ScriptTakesItsArgumentsByName) {
   EXPECT_EQ(script.find("eval("), std::string_view::npos);
 }
 
+// AppKit's bottom-up geometry in, the page's top-down screen position out.
+TEST(ExtraMouseButton, ScreenPositionCountsFromThePrimaryScreensTopEdge) {
+  const BottomUpRect primary{0, 0, 1440, 900};
+  struct Row {
+    const char* name;
+    ScreenPoint in_window;
+    BottomUpRect window;
+    BottomUpRect primary;
+    ScreenPoint expected;
+  };
+  const Row rows[] = {
+      // A 1280x820 window whose top-left corner is at (100, 50) from the screen's top-left corner.
+      {"window's top-left corner", {0, 820}, {100, 30, 1280, 820}, primary, {100, 50}},
+      {"window's bottom-left corner", {0, 0}, {100, 30, 1280, 820}, primary, {100, 870}},
+      {"inside the window", {200.5, 700.25}, {100, 30, 1280, 820}, primary, {300.5, 169.75}},
+      // The same pointer in the same place on the screen gives the same value wherever the window is.
+      {"window moved down", {200.5, 800.25}, {100, -70, 1280, 820}, primary, {300.5, 169.75}},
+      {"screen top-left corner", {0, 900}, {0, 0, 1440, 900}, primary, {0, 0}},
+      // Second screens: above the primary one (negative y), and left of it (negative x).
+      {"screen above the primary", {10, 10}, {0, 1000, 800, 600}, primary, {10, -110}},
+      {"screen left of the primary", {10, 590}, {-1920, 200, 800, 600}, primary, {-1910, 110}},
+      {"taller primary screen", {0, 820}, {100, 30, 1280, 820}, {0, 0, 1728, 1117}, {100, 267}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(top_down_screen_position(row.in_window, row.window, row.primary), row.expected) << row.name;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -51,11 +51,13 @@ TEST_F(MainWindowWebView, CameraAndMicrophoneOnlyForTheOrganisationsHosts) {
     EXPECT_EQ(web().allow_media_capture(row.origin), row.granted) << row.origin;
 }
 
-TEST_F(MainWindowWebView, ReloadAfterACrashAtOnceThenSpacedOut) {
-  ASSERT_TRUE(web().reload_delay_after_crash);
-  EXPECT_EQ(web().reload_delay_after_crash(), std::chrono::milliseconds(0));
-  EXPECT_EQ(web().reload_delay_after_crash(), std::chrono::seconds(1));
-  EXPECT_EQ(web().reload_delay_after_crash(), std::chrono::seconds(2));
+TEST_F(MainWindowWebView, RecoveryAfterACrashAtOnceThenSpacedOut) {
+  using Step = CrashRecovery::Step;
+  ASSERT_TRUE(web().recover_after_crash);
+  EXPECT_EQ(web().recover_after_crash(false),
+            (CrashRecovery{Step::kLoadStartAddress, std::chrono::seconds(0)}));
+  EXPECT_EQ(web().recover_after_crash(true), (CrashRecovery{Step::kReload, std::chrono::seconds(1)}));
+  EXPECT_EQ(web().recover_after_crash(true), (CrashRecovery{Step::kReload, std::chrono::seconds(2)}));
 }
 
 TEST_F(MainWindowWebView, ProductBuildUsesRealCaptureDevices) {

@@ -61,32 +61,40 @@ void mark_launched() {
 
 Result<void> create_event_loop(LoopHandler& handler) {
   cocoa::require_main_thread("create_event_loop");
-  // The first use of sharedApplication on our subclass makes the shared
-  // instance an instance of it.
-  NSApplication* app = [VantrelApplication sharedApplication];
-  if (![app isKindOfClass:[VantrelApplication class]]) {
-    return make_error("Runtime", "the shared NSApplication already exists and is not the shell's own");
-  }
-  cocoa::g_handler = &handler;
-  cocoa::g_delegate = [[VantrelAppDelegate alloc] init];
-  [app setDelegate:cocoa::g_delegate];
+  // The launch runs before AppKit has a loop of its own to drain what it
+  // autoreleases.
+  @autoreleasepool {
+    // The first use of sharedApplication on our subclass makes the shared
+    // instance an instance of it.
+    NSApplication* app = [VantrelApplication sharedApplication];
+    if (![app isKindOfClass:[VantrelApplication class]]) {
+      return make_error("Runtime", "the shared NSApplication already exists and is not the shell's own");
+    }
+    cocoa::g_handler = &handler;
+    cocoa::g_delegate = [[VantrelAppDelegate alloc] init];
+    [app setDelegate:cocoa::g_delegate];
 
-  CFRunLoopSourceContext context = {};
-  context.perform = cocoa::on_wake_source;
-  cocoa::g_wake_source = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
-  cocoa::g_pass_observer = CFRunLoopObserverCreate(kCFAllocatorDefault, kCFRunLoopBeforeWaiting, true, 0,
-                                                   cocoa::on_before_waiting, nullptr);
-  if (!cocoa::g_wake_source || !cocoa::g_pass_observer) {
-    return make_error("Runtime", "failed to create the run-loop source of the event loop");
+    CFRunLoopSourceContext context = {};
+    context.perform = cocoa::on_wake_source;
+    cocoa::g_wake_source = CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context);
+    cocoa::g_pass_observer = CFRunLoopObserverCreate(kCFAllocatorDefault, kCFRunLoopBeforeWaiting, true, 0,
+                                                     cocoa::on_before_waiting, nullptr);
+    if (!cocoa::g_wake_source || !cocoa::g_pass_observer) {
+      return make_error("Runtime", "failed to create the run-loop source of the event loop");
+    }
+    CFRunLoopAddSource(CFRunLoopGetMain(), cocoa::g_wake_source, kCFRunLoopCommonModes);
+    CFRunLoopAddObserver(CFRunLoopGetMain(), cocoa::g_pass_observer, kCFRunLoopCommonModes);
+    return {};
   }
-  CFRunLoopAddSource(CFRunLoopGetMain(), cocoa::g_wake_source, kCFRunLoopCommonModes);
-  CFRunLoopAddObserver(CFRunLoopGetMain(), cocoa::g_pass_observer, kCFRunLoopCommonModes);
-  return {};
 }
 
 void run_event_loop() {
   cocoa::require_main_thread("run_event_loop");
-  [NSApp run];
+  // AppKit drains a pool per event inside run; this one holds what run
+  // itself autoreleases before the first event and after the last.
+  @autoreleasepool {
+    [NSApp run];
+  }
 }
 
 void stop_event_loop() {

@@ -66,10 +66,12 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
 @end
 
-// Reloads the page after its content process ended, when and as often as the
-// core's policy says.
+// Brings the page back after its content process ended, how and when the
+// core's policy says (WebViewSettings::recover_after_crash).
 @interface VantrelCrashReloader : NSObject
-- (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay;
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+// The web view committed a load: from now on there is a page to reload.
+- (void)pageCommitted;
 - (void)contentProcessTerminated:(WKWebView*)webView;
 @end
 
@@ -78,6 +80,9 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 @interface VantrelLoadRecovery : NSObject
 - (instancetype)initWithRecovery:(std::shared_ptr<vantrel::LoadRecovery>)recovery;
 - (void)navigation:(WKNavigation*)navigation failedInWebView:(WKWebView*)webView withError:(NSError*)error;
+// Told, for each main-frame navigation, whether a server answered it (an HTTP
+// response shown): what tells a dashboard page from the built-in page.
+- (void)mainFrameAnsweredByServer:(bool)answered;
 - (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView;
 @end
 

@@ -1,6 +1,7 @@
-// Loss of the web content process: the page is loaded again after the delay the
-// core's crash-reload policy gives (at once the first time; spaced out while
-// losses keep repeating).
+// Loss of the web content process: the page comes back as the core's crash
+// policy says (a reload of the page that was shown, or the start address when
+// no load had committed yet; at once the first time, spaced out while losses
+// keep repeating). A web view that is no longer in a window is left alone.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -8,16 +9,23 @@
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
+using vantrel::CrashRecovery;
+
 @implementation VantrelCrashReloader {
-  std::function<std::chrono::milliseconds()> _delay;
+  std::function<CrashRecovery(bool)> _recover;
+  NSURL* _startAddress;
+  bool _pageCommitted;
   NSTimer* _pending;
 }
 
-- (instancetype)initWithDelay:(std::function<std::chrono::milliseconds()>)delay {
-  if ((self = [super init]))
-    _delay = std::move(delay);
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
+  if ((self = [super init])) {
+    _recover = settings.recover_after_crash;
+    _startAddress = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(settings.start_url)];
+  }
   return self;
 }
 
@@ -25,26 +33,58 @@
   [_pending invalidate];
 }
 
-- (void)contentProcessTerminated:(WKWebView*)webView {
-  if (_pending)
-    return;  // a reload is already on its way
-  auto delay = _delay ? _delay() : std::chrono::milliseconds(0);
-  if (delay.count() <= 0) {
+- (void)pageCommitted {
+  _pageCommitted = true;
+}
+
+// The core's answer; a failure inside it leaves the page as it is rather than
+// leaving the callback.
+- (std::optional<CrashRecovery>)answer {
+  if (!_recover)
+    return CrashRecovery{_pageCommitted ? CrashRecovery::Step::kReload
+                                        : CrashRecovery::Step::kLoadStartAddress};
+  try {
+    return _recover(_pageCommitted);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+- (void)recover:(CrashRecovery::Step)step webView:(WKWebView*)webView {
+  if (![webView window])
+    return;  // the window is gone: nothing to show the page in
+  if (step == CrashRecovery::Step::kReload) {
     [webView reload];
+  } else if (_startAddress) {
+    [webView loadRequest:[NSURLRequest requestWithURL:_startAddress]];
+  }
+}
+
+- (void)contentProcessTerminated:(WKWebView*)webView {
+  if (_pending || ![webView window])
+    return;  // a recovery is already on its way, or the window is gone
+  auto answer = [self answer];
+  if (!answer)
+    return;
+  if (answer->delay.count() <= 0) {
+    [self recover:answer->step webView:webView];
     return;
   }
   // Neither the web view nor this object is kept alive by the wait: a closed
-  // window reloads nothing.
+  // window gets nothing.
   __weak WKWebView* weak_view = webView;
   __weak VantrelCrashReloader* weak_self = self;
-  _pending = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(delay.count()) / 1000.0
+  CrashRecovery::Step step = answer->step;
+  _pending = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(answer->delay.count()) / 1000.0
                                              repeats:NO
                                                block:^(NSTimer* timer) {
                                                  (void)timer;
                                                  VantrelCrashReloader* strong_self = weak_self;
-                                                 if (strong_self)
-                                                   strong_self->_pending = nil;
-                                                 [weak_view reload];
+                                                 WKWebView* strong_view = weak_view;
+                                                 if (!strong_self || !strong_view)
+                                                   return;
+                                                 strong_self->_pending = nil;
+                                                 [strong_self recover:step webView:strong_view];
                                                }];
 }
 

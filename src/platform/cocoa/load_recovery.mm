@@ -85,6 +85,10 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   // of a dashboard page.
   WKNavigation* _builtInNavigation;
   bool _retryWhenShown;
+  // Whether the main frame's navigation under way got an HTTP answer. The
+  // built-in page has none, however it comes back (a reload after a lost
+  // content process too); every page of the dashboard has one.
+  bool _answeredByServer;
 }
 
 - (instancetype)initWithRecovery:(std::shared_ptr<vantrel::LoadRecovery>)recovery {
@@ -161,9 +165,16 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   [self scheduleRetryIn:page->retry_in webView:webView];
 }
 
+- (void)mainFrameAnsweredByServer:(bool)answered {
+  _answeredByServer = answered;
+}
+
 - (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView {
-  if (_builtInNavigation && navigation == _builtInNavigation) {
-    _builtInNavigation = nil;
+  (void)navigation;
+  bool builtIn = !_answeredByServer;
+  _answeredByServer = false;
+  _builtInNavigation = nil;
+  if (builtIn) {
     if (_retryWhenShown) {
       _retryWhenShown = false;
       [self retryInWebView:webView];

@@ -22,6 +22,7 @@
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init])) {
     _decide = settings.decide_navigation;
+    _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
     if (settings.load_recovery)
       _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
   }
@@ -74,7 +75,15 @@
   } catch (const std::exception&) {
     show = false;  // in doubt, the page stays
   }
+  if (show && [navigationResponse isForMainFrame])
+    [_loadRecovery mainFrameAnsweredByServer:[response isKindOfClass:[NSHTTPURLResponse class]]];
   decisionHandler(show ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
+}
+
+- (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
+  (void)webView;
+  (void)navigation;
+  [_loadRecovery mainFrameAnsweredByServer:false];
 }
 
 - (void)webView:(WKWebView*)webView
@@ -85,10 +94,6 @@
 
 - (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
   [_loadRecovery navigation:navigation failedInWebView:webView withError:error];
-}
-
-- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
-  [_loadRecovery navigation:navigation committedInWebView:webView];
 }
 
 - (void)webView:(WKWebView*)webView
@@ -106,6 +111,11 @@
   (void)webView;
   (void)navigationResponse;
   (void)download;
+}
+
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  [_crashReloader pageCommitted];
+  [_loadRecovery navigation:navigation committedInWebView:webView];
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

@@ -9,6 +9,7 @@
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,15 +80,24 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
 
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
   NSURLRequest* request = [urlSchemeTask request];
-  if (_kind == SchemeKind::kAsset) {
-    finish(urlSchemeTask, _bridge->answer_asset_request(to_std_string([[request URL] absoluteString])));
+  std::optional<vantrel::window::SchemeResponse> answer;
+  // No C++ exception may leave this callback: a failure inside the core
+  // fails the request instead.
+  try {
+    if (_kind == SchemeKind::kAsset) {
+      answer = _bridge->answer_asset_request(to_std_string([[request URL] absoluteString]));
+    } else {
+      answer = _bridge->answer_scheme_request(scheme_request(webView, request));
+      // No answer is the answer to a call with a wrong key: the task is left
+      // unfinished.
+      if (!answer)
+        return;
+    }
+  } catch (...) {
+    [urlSchemeTask didFailWithError:[NSError errorWithDomain:@"VantrelPageBridge" code:2 userInfo:nil]];
     return;
   }
-  auto answer = _bridge->answer_scheme_request(scheme_request(webView, request));
-  // No answer is the answer to a call with a wrong key: the task is left
-  // unfinished.
-  if (answer)
-    finish(urlSchemeTask, *answer);
+  finish(urlSchemeTask, *answer);
 }
 
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
@@ -123,9 +133,18 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
   id body = [message body];
   if (!web_view || ![body isKindOfClass:[NSString class]])
     return;
-  auto run = _bridge->answer_message(to_std_string(body), to_std_string([[web_view URL] absoluteString]));
-  if (!run)
+  // No C++ exception may leave this callback: a message the core fails on
+  // gets no answer, like a message it refuses.
+  std::optional<vantrel::window::CallbackRun> run;
+  std::string callback_body;
+  try {
+    run = _bridge->answer_message(to_std_string(body), to_std_string([[web_view URL] absoluteString]));
+    if (!run)
+      return;
+    callback_body = std::string(_bridge->callback_function_body());
+  } catch (...) {
     return;
+  }
   // The answer reaches the page as JSON arguments of the fixed callback
   // function: no answer text is ever pasted into script source.
   NSError* error = nil;
@@ -135,8 +154,8 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
   NSString* arguments = json ? [[NSString alloc] initWithData:json encoding:NSUTF8StringEncoding] : nil;
   if (!arguments)
     return;
-  std::string script = "(function (id, answer) {\n" + std::string(_bridge->callback_function_body()) +
-                       "\n}).apply(null, " + to_std_string(arguments) + ");";
+  std::string script =
+      "(function (id, answer) {\n" + callback_body + "\n}).apply(null, " + to_std_string(arguments) + ");";
   // The page may have gone in the meantime; a callback that did not run needs
   // nothing more.
   [web_view evaluateJavaScript:to_ns_string(script) completionHandler:nil];

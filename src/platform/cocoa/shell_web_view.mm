@@ -86,7 +86,15 @@ int page_buttons(NSUInteger pressed) {
   NSPoint point = [self convertPoint:[event locationInWindow] fromView:nil];
   if (![self isFlipped])
     point.y = [self bounds].size.height - point.y;  // the page's origin is top left
+  // screenX/screenY: the core turns AppKit's bottom-up geometry into the
+  // top-down position the page expects, from the primary screen's top edge.
   NSRect frame = [[self window] frame];
+  NSScreen* primary = [[NSScreen screens] firstObject];
+  NSRect primary_frame = primary ? [primary frame] : NSZeroRect;
+  NSPoint in_window = [event locationInWindow];
+  vantrel::ScreenPoint screen = vantrel::top_down_screen_position(
+      {in_window.x, in_window.y}, {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height},
+      {primary_frame.origin.x, primary_frame.origin.y, primary_frame.size.width, primary_frame.size.height});
   NSEventModifierFlags flags = [event modifierFlags];
   NSDictionary<NSString*, id>* arguments = @{
     @"type" : type,
@@ -95,8 +103,8 @@ int page_buttons(NSUInteger pressed) {
     @"detail" : @([event clickCount]),
     @"x" : @(point.x),
     @"y" : @(point.y),
-    @"screenX" : @(frame.origin.x + point.x),
-    @"screenY" : @(frame.origin.y + point.y),
+    @"screenX" : @(screen.x),
+    @"screenY" : @(screen.y),
     @"ctrlKey" : @((flags & NSEventModifierFlagControl) != 0),
     @"altKey" : @((flags & NSEventModifierFlagOption) != 0),
     @"shiftKey" : @((flags & NSEventModifierFlagShift) != 0),

@@ -87,7 +87,9 @@ Result<WindowId> create_window(const WindowSettings& settings) {
   NSRect inner = [window contentRectForFrameRect:frame];
   [window setMinSize:NSMakeSize(settings.min_size.width + (frame.size.width - inner.size.width),
                                 settings.min_size.height + (frame.size.height - inner.size.height))];
-  [window registerForDraggedTypes:@[ NSFilenamesPboardType ]];
+  // File URLs are what a file drag carries (NSFilenamesPboardType, the older
+  // list of paths, is deprecated); the web view claims every drag either way.
+  [window registerForDraggedTypes:@[ NSPasteboardTypeFileURL ]];
   // No appearance is set: the window follows the system's light or dark
   // appearance.
   (void)[window effectiveAppearance];

@@ -1,6 +1,9 @@
-// The page comes back by itself after the engine's content process ended. How soon is the core's decision
-// (CrashReloadPolicy, through the settings' reload_delay_after_crash): at once the first time, spaced out
-// while losses keep repeating.
+// The page comes back by itself after the engine's content process ended. How and how soon is the core's
+// decision (CrashReloadPolicy, through the settings' recover_after_crash): a reload of the page that was
+// shown, or the start address when no load had committed yet; at once the first time, spaced out while
+// losses keep repeating.
+#include <string>
+
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 
@@ -8,9 +11,12 @@ namespace vantrel::platform::gtk {
 namespace {
 
 struct CrashState {
-  WebKitWebView* view;  // not owned: this state ends with the view's signal handler
-  std::function<std::chrono::milliseconds()> reload_delay;
+  WebKitWebView* view;  // not owned: the view owns this state
+  std::function<CrashRecovery(bool)> recover;
+  std::string start_url;
+  bool page_committed = false;
   guint pending = 0;
+  CrashRecovery::Step pending_step = CrashRecovery::Step::kReload;
 
   ~CrashState() {
     if (pending)
@@ -18,32 +24,51 @@ struct CrashState {
   }
 };
 
-gboolean reload_later(gpointer data) {
+void apply(CrashState& state, CrashRecovery::Step step) {
+  if (step == CrashRecovery::Step::kLoadStartAddress) {
+    webkit_web_view_load_uri(state.view, state.start_url.c_str());
+  } else {
+    webkit_web_view_reload(state.view);
+  }
+}
+
+gboolean recover_later(gpointer data) {
   auto* state = static_cast<CrashState*>(data);
   state->pending = 0;
-  webkit_web_view_reload(state->view);
+  apply(*state, state->pending_step);
   return G_SOURCE_REMOVE;
 }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED)
+    static_cast<CrashState*>(data)->page_committed = true;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* state = static_cast<CrashState*>(data);
   if (state->pending)
-    return;  // a reload is already on its way
-  auto delay = state->reload_delay ? state->reload_delay() : std::chrono::milliseconds(0);
-  if (delay.count() <= 0) {
-    webkit_web_view_reload(view);
+    return;  // a recovery is already on its way
+  CrashRecovery answer = state->recover
+                             ? state->recover(state->page_committed)
+                             : CrashRecovery{state->page_committed ? CrashRecovery::Step::kReload
+                                                                   : CrashRecovery::Step::kLoadStartAddress};
+  if (answer.delay.count() <= 0) {
+    apply(*state, answer.step);
     return;
   }
-  state->pending = g_timeout_add(static_cast<guint>(delay.count()), reload_later, state);
+  state->pending_step = answer.step;
+  state->pending = g_timeout_add(static_cast<guint>(answer.delay.count()), recover_later, state);
 }
 
 }  // namespace
 
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings) {
-  auto* state = new CrashState{view, settings.reload_delay_after_crash};
-  g_signal_connect_data(
-      view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state,
-      [](gpointer data, GClosure*) { delete static_cast<CrashState*>(data); }, GConnectFlags(0));
+  auto* state = new CrashState{view, settings.recover_after_crash, settings.start_url};
+  // Owned by the view and freed when it is finalised, after its signal handlers are gone.
+  g_object_set_data_full(G_OBJECT(view), "vantrel-crash-recovery", state,
+                         [](gpointer data) { delete static_cast<CrashState*>(data); });
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
 }
 
 }  // namespace vantrel::platform::gtk
