@@ -9,7 +9,7 @@ Xvfb display, each run with a fresh HOME. Per run:
   load            ms from exec to the page's load beacon reaching the server
   first frame     ms from exec to the beacon of the second animation frame after load (the first frame
                   after load has been produced by then)
-  UI / tree PSS   Pss of the program's process and of all its descendants, --settle s after load
+  UI / tree PSS   Pss of the program's process and of all its descendants, --settle s after that frame
   idle syscalls   system calls of the program's process (all threads) in --idle s without input
                   (strace -c; "n/a" when strace is missing or may not attach)
 Printed: per metric the median over the warm rounds (round 1 is left out when there are 3 or more) and
@@ -227,7 +227,7 @@ def run_once(name, command, ctx, beacons, maps):
         result["map"] = (t_map - t0) / NS_PER_MS
         result["load"] = (beacons.get("load") - t0) / NS_PER_MS
         result["frame"] = (t_raf2 - t0) / NS_PER_MS
-        time.sleep(max(0.0, ctx["settle"] - (time.monotonic_ns() - beacons.get("load")) / 1e9))
+        time.sleep(max(0.0, ctx["settle"] - (time.monotonic_ns() - t_raf2) / 1e9))
         result["ui_pss"] = pss_kib(process.pid) / 1024
         result["tree_pss"] = sum(pss_kib(pid) for pid in tree(process.pid)) / 1024
         result["procs"] = len(tree(process.pid))
@@ -289,7 +289,7 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--settle", type=float, default=3.0)
+    parser.add_argument("--settle", type=float, default=5.0)
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=60.0)
     args = parser.parse_args()

@@ -70,28 +70,44 @@ TEST_F(FakeDev, MissingDirectoryIsNoGpu) {
   EXPECT_FALSE(has_gpu_device(dir_ + "/absent"));
 }
 
-TEST(RenderDefaults, AUsersOwnSettingsWin) {
+// The variables the program may set, cleared before and after each test.
+class RenderEnvironment : public ::testing::Test {
+ protected:
+  void SetUp() override { clear(); }
+  void TearDown() override { clear(); }
+  static void clear() {
+    for (const char* name : {"GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR"})
+      unsetenv(name);
+  }
+};
+
+TEST_F(RenderEnvironment, AUsersOwnSettingsWin) {
   setenv("GSK_RENDERER", "ngl", 1);
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "0", 1);
   apply_render_defaults();
   EXPECT_STREQ(getenv("GSK_RENDERER"), "ngl");
+  // GL stays available to the renderer the user asked for.
+  EXPECT_EQ(getenv("GDK_DEBUG"), nullptr);
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR"), "0");
-  unsetenv("GSK_RENDERER");
-  unsetenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR");
 }
 
-TEST(RenderDefaults, WithoutUserSettingsTheProgramChooses) {
-  unsetenv("GSK_RENDERER");
-  unsetenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR");
+TEST_F(RenderEnvironment, AUsersOwnDebugFlagsStay) {
+  setenv("GDK_DEBUG", "events", 1);
+  apply_render_defaults();
+  EXPECT_STREQ(getenv("GDK_DEBUG"), "events");
+}
+
+TEST_F(RenderEnvironment, WithoutUserSettingsTheProgramChooses) {
   apply_render_defaults();
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR"), "1");
-  const char* renderer = getenv("GSK_RENDERER");
-  if (has_gpu_device("/dev"))
-    EXPECT_EQ(renderer, nullptr);
-  else
-    EXPECT_STREQ(renderer, "cairo");
-  unsetenv("GSK_RENDERER");
-  unsetenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR");
+  EXPECT_EQ(gpu_rendering(), has_gpu_device("/dev"));
+  if (gpu_rendering()) {
+    EXPECT_EQ(getenv("GSK_RENDERER"), nullptr);
+    EXPECT_EQ(getenv("GDK_DEBUG"), nullptr);
+  } else {
+    EXPECT_STREQ(getenv("GSK_RENDERER"), "cairo");
+    EXPECT_STREQ(getenv("GDK_DEBUG"), "gl-disable");
+  }
 }
 
 }  // namespace

@@ -16,4 +16,9 @@ bool has_gpu_device(const std::string& dev_dir);
 // and while the process has one thread.
 void apply_render_defaults();
 
+// Whether apply_render_defaults found a GPU device. Without one the web views draw their pages on the
+// CPU (their hardware-acceleration policy is "never"): compositing through a software GL rasteriser
+// made the first frame slower and the process tree about 90 MiB larger than the engine's CPU drawing.
+bool gpu_rendering();
+
 }  // namespace vantrel::platform::gtk
