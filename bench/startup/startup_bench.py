@@ -10,8 +10,9 @@ Xvfb display, each run with a fresh HOME. Per run:
   first frame     ms from exec to the beacon of the second animation frame after load (the first frame
                   after load has been produced by then)
   UI / tree PSS   Pss of the program's process and of all its descendants, --settle s after that frame
-  idle syscalls   system calls of the program's process (all threads) in --idle s without input
-                  (strace -c; "n/a" when strace is missing or may not attach)
+  idle syscalls   system calls of the program's process (all threads) in --idle s without input, from
+                  --quiet s after the memory sample (strace -c; "n/a" when strace is missing or may not
+                  attach)
 Printed: per metric the median over the warm rounds (round 1 is left out when there are 3 or more) and
 the median of the per-round ratios product / floor. Only the python3 standard library is used.
 """
@@ -231,6 +232,7 @@ def run_once(name, command, ctx, beacons, maps):
         result["ui_pss"] = pss_kib(process.pid) / 1024
         result["tree_pss"] = sum(pss_kib(pid) for pid in tree(process.pid)) / 1024
         result["procs"] = len(tree(process.pid))
+        time.sleep(ctx["quiet"])
         result["syscalls"] = count_syscalls(process.pid, ctx["idle"], os.path.join(home, "strace"))
     finally:
         stop(process)
@@ -290,6 +292,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--settle", type=float, default=5.0)
+    parser.add_argument("--quiet", type=float, default=5.0)
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=60.0)
     args = parser.parse_args()
@@ -307,7 +310,7 @@ def main():
     helpers = [xvfb]
     try:
         env = dict(os.environ, DISPLAY=display)
-        ctx = {"display": display, "tmp": tmp, "settle": args.settle, "idle": args.idle,
+        ctx = {"display": display, "tmp": tmp, "settle": args.settle, "quiet": args.quiet, "idle": args.idle,
                "timeout": args.timeout}
         if shutil.which("dbus-daemon"):
             bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
