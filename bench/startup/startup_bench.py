@@ -313,8 +313,10 @@ def main():
         ctx = {"display": display, "tmp": tmp, "settle": args.settle, "quiet": args.quiet, "idle": args.idle,
                "timeout": args.timeout}
         if shutil.which("dbus-daemon"):
+            # The accessibility bus it starts on demand keeps its socket under HOME: a private one.
+            bus_env = dict(env, HOME=tmp, XDG_RUNTIME_DIR=tmp)
             bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=bus_env)
             helpers.append(bus)
             ctx["bus"] = bus.stdout.readline().strip()
         watcher = subprocess.Popen([args.mapwatch], stdout=subprocess.PIPE, text=True, env=env)
@@ -346,6 +348,11 @@ def main():
     finally:
         server.shutdown()
         for helper in reversed(helpers):
+            for pid in tree(helper.pid)[1:]:  # what the bus started on demand
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except OSError:
+                    pass
             helper.terminate()
             try:
                 helper.wait(5)
