@@ -68,9 +68,29 @@ document.getElementById("camera").addEventListener("click", async () => {
   }
 });
 
+// Tells the demo server that the page has drawn, after the frame that shows it (tools/run-demo.sh waits
+// for this before its screenshot).
+function reportDrawn() {
+  requestAnimationFrame(() => requestAnimationFrame(() => fetch("drawn", { method: "POST" }).catch(() => {})));
+}
+
+// Signed in through the sample identity provider (when the demo runs with it): who, and a way out.
+const sessionShown = fetch("session.json")
+  .then((r) => r.json())
+  .then((session) => {
+    if (!session.provider || !session.user) return;
+    document.getElementById("user").textContent = session.user;
+    const note = document.getElementById("session-note");
+    note.append(el("br"), document.createTextNode("through login.demo-idp.test · "));
+    const out = el("a", "", "Sign out");
+    out.href = "/signout";
+    note.append(out);
+  })
+  .catch(() => {});
+
 tick();
 setInterval(tick, 30000);
-fetch("data.json")
+const dataShown = fetch("data.json")
   .then((r) => r.json())
   .then((data) => {
     renderKpis(data.kpis);
@@ -78,3 +98,4 @@ fetch("data.json")
     renderActivity(data.activity);
     document.body.dataset.ready = "1";
   });
+Promise.all([sessionShown, dataShown]).then(reportDrawn);

@@ -10,7 +10,7 @@ packages=(
   libgl1-mesa-dri
   # tests, sanitizers, fuzzing, benchmarks, style
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
-  xvfb xauth xdotool imagemagick python3 openssl iproute2 util-linux
+  xvfb xauth xdotool imagemagick python3 openssl ca-certificates iproute2 util-linux
   # the start-up benchmark: idle system calls, and a session bus as on a desktop
   strace dbus-daemon
 )

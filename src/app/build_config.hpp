@@ -2,6 +2,7 @@
 // (the product's, the demo's or the end-to-end tests'), so the core is compiled once for all of them.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace vantrel::build_config {
@@ -11,5 +12,8 @@ extern const std::string_view kAllowedDomain;  // hosts equal to it or under it 
 extern const std::string_view kIdentifier;     // "com." + organisation label + ".vantrel"
 extern const std::string_view kLinuxLauncher;  // Linux: program that opens outside addresses
 extern const bool kMockCaptureDevices;         // end-to-end builds: simulated camera and microphone
+// The identity provider's hosts whose https pages also load in the window ("host" exactly, ".host" for it
+// and its sub-domains); empty unless the build names some.
+extern const std::span<const std::string_view> kSignInHosts;
 
 }  // namespace vantrel::build_config

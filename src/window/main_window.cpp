@@ -1,6 +1,8 @@
 #include "window/main_window.hpp"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/build_config.hpp"
 #include "window/crash_reload_policy.hpp"
@@ -26,12 +28,15 @@ Result<void> create_main_window(Application& app) {
   // The policy lives as long as the web view's navigation hook that owns it.
   auto policy = std::make_shared<NavigationPolicy>(
       std::string(build_config::kAllowedDomain),
-      [](std::string address) { return open_external(std::move(address), system_launcher()); });
+      [](std::string address) { return open_external(std::move(address), system_launcher()); },
+      std::vector<std::string>(build_config::kSignInHosts.begin(), build_config::kSignInHosts.end()));
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);
   web.start_url = start->href();
   web.data_store_name = app.descriptor().settings.identifier;
   web.decide_navigation = [policy](std::string_view text) { return policy->allow_navigation_text(text); };
+  // Camera and microphone follow the domain alone: a sign-in page loads in the window but gets no more
+  // than any page outside the organisation would.
   web.allow_media_capture = [domain = std::string(build_config::kAllowedDomain)](std::string_view origin) {
     auto parsed = url::parse(origin);
     if (!parsed)

@@ -33,17 +33,47 @@ bool is_valid_allowed_domain(std::string_view domain) {
   }
 }
 
-NavigationDecision classify_navigation(const url::Url& url, std::string_view domain) {
-  if (auto host = url.host(); host && host_is_allowed(*host, domain))
+bool is_valid_sign_in_host(std::string_view entry) {
+  if (entry.starts_with('.'))
+    entry.remove_prefix(1);
+  return is_valid_allowed_domain(entry);
+}
+
+bool host_matches_sign_in_entry(std::string_view host, std::string_view entry) {
+  // A leading dot widens the entry to the host under it, by the same suffix rule as the domain.
+  if (entry.starts_with('.'))
+    return host_is_allowed(host, entry.substr(1));
+  return !entry.empty() && host == entry;
+}
+
+bool sign_in_entry_is_redundant(std::string_view entry, std::string_view domain) {
+  if (entry.starts_with('.'))
+    entry.remove_prefix(1);
+  return host_is_allowed(entry, domain);
+}
+
+NavigationDecision classify_navigation(const url::Url& url, std::string_view domain,
+                                       std::span<const std::string> sign_in_hosts) {
+  auto host = url.host();
+  if (host && host_is_allowed(*host, domain))
     return NavigationDecision::Allow;
+  // Only https: a sign-in page over plain http could be read or altered on the way, and the provider's
+  // own pages never need it, so such an address is an outside one like any other.
+  if (host && url.scheme() == "https") {
+    for (const auto& entry : sign_in_hosts) {
+      if (host_matches_sign_in_entry(*host, entry))
+        return NavigationDecision::AllowSignIn;
+    }
+  }
   if (url.scheme() == "http" || url.scheme() == "https")
     return NavigationDecision::OpenExternal;
   return NavigationDecision::Refuse;
 }
 
 bool NavigationPolicy::allow_navigation(const url::Url& url) const {
-  switch (classify_navigation(url, allowed_domain_)) {
+  switch (classify_navigation(url, allowed_domain_, sign_in_hosts_)) {
     case NavigationDecision::Allow:
+    case NavigationDecision::AllowSignIn:
       return true;
     case NavigationDecision::OpenExternal:
       // A copy of the serialisation goes to the opener, which returns once the launcher has ended. A

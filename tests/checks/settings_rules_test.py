@@ -7,7 +7,7 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_settings.cmake")
 GOOD = dict(URL="https://dashboard.meridianwork.example/", DOMAIN="meridianwork.example", LABEL="meridianwork",
-            LAUNCHER="/usr/bin/xdg-open", DEMO="OFF")
+            LAUNCHER="/usr/bin/xdg-open", DEMO="OFF", SIGN_IN_HOSTS="")
 
 
 def check(**changes):
@@ -59,6 +59,61 @@ class SettingsRules(unittest.TestCase):
                 self.assertNotEqual(code, 0)
                 self.assertIn(f"Build setting {setting} = ", err)
                 self.assertIn(rule, err)
+
+
+class SignInHostsRules(unittest.TestCase):
+    def test_accepted(self):
+        for hosts in ["", "login.idp.example", ".idp.example", "login.idp.example;.sso.example.net;localhost",
+                      "xn--bcher-kva.example", "sso-1.example", ".a.b.c.example",
+                      # Names the domain only as a part of another one, or sits above it: not inside it.
+                      "meridianwork.example.idp.test", "login-meridianwork.example", ".example.net"]:
+            with self.subTest(hosts=hosts):
+                code, err = check(SIGN_IN_HOSTS=hosts)
+                self.assertEqual(code, 0, err)
+
+    def test_refused_with_the_entry_and_the_rule(self):
+        written_as_host = "written as the URL parser writes it"
+        cases = [
+            ("Login.idp.example", written_as_host),
+            ("login.idp.example.", written_as_host),
+            ("..idp.example", written_as_host),
+            ("login.idp.example:443", written_as_host),
+            ("https://login.idp.example", written_as_host),
+            ("login.idp.example/", written_as_host),
+            ("*.idp.example", written_as_host),
+            ("login idp.example", written_as_host),
+            ("login.idp.example,sso.example", written_as_host),
+            ("b\u00fccher.example", written_as_host),
+            ("-login.idp.example", written_as_host),
+            (".", written_as_host),
+            (".com", "whole top-level domain"),
+            (".test", "whole top-level domain"),
+            ("meridianwork.example", "redundant"),
+            ("login.meridianwork.example", "redundant"),
+            (".meridianwork.example", "redundant"),
+            (".sso.meridianwork.example", "redundant"),
+        ]
+        for hosts, rule in cases:
+            with self.subTest(hosts=hosts):
+                code, err = check(SIGN_IN_HOSTS=hosts)
+                self.assertNotEqual(code, 0)
+                self.assertIn(f'Build setting VANTREL_SIGN_IN_HOSTS = "{hosts}" is invalid', err)
+                self.assertIn(f'entry "{hosts}"', err)
+                self.assertIn(rule, err)
+
+    def test_every_bad_entry_is_named_and_good_ones_are_not(self):
+        code, err = check(SIGN_IN_HOSTS="login.idp.example;Bad.example;.org;sso.meridianwork.example")
+        self.assertNotEqual(code, 0)
+        self.assertIn('entry "Bad.example": it must be a host', err)
+        self.assertIn('entry ".org": a leading "." needs', err)
+        self.assertIn('entry "sso.meridianwork.example": it is redundant', err)
+        self.assertNotIn('entry "login.idp.example"', err)
+
+    def test_the_domain_they_are_checked_against_is_the_builds(self):
+        code, err = check(DOMAIN="idp.example", URL="https://dash.idp.example/", SIGN_IN_HOSTS="login.idp.example")
+        self.assertNotEqual(code, 0)
+        self.assertIn("redundant", err)
+        self.assertIn('("idp.example")', err)
 
 
 if __name__ == "__main__":

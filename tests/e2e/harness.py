@@ -15,6 +15,9 @@ import x11
 from server import TestServer
 
 PROGRAM = os.environ.get("VANTREL_E2E_PROGRAM", "")
+# The programs a test can ask for with the class attribute `build`: the test build, and the same build
+# with one identity provider host (login.idp-example.test) whose https sign-in pages load in the window.
+PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_PROGRAM", "")}
 START_URL = "https://dashboard.corp-example.test/"
 DASHBOARD_HOST = "dashboard.corp-example.test"
 # Generous: two cores shared with other builds and test runs.
@@ -64,15 +67,15 @@ class Xvfb:
 class App:
     """One run of the program: its process, its window and what a user can do to it."""
 
-    def __init__(self, test, env, log_dir, run_number):
+    def __init__(self, test, env, log_dir, run_number, program=None):
         self.test = test
         self.display = env["DISPLAY"]
         self.env = env
         self.stdout_path = os.path.join(log_dir, f"run{run_number}.stdout")
         self.stderr_path = os.path.join(log_dir, f"run{run_number}.stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                            cwd=env["HOME"])
+            self.process = subprocess.Popen([program or PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                            stderr=err, cwd=env["HOME"])
         self.pid = self.process.pid
         self._window = None
 
@@ -229,10 +232,11 @@ class VantrelTestCase(unittest.TestCase):
     that test. Set `root_page` on a subclass (a file of pages/) to choose what "/" serves."""
 
     root_page = "blank.html"
+    build = "default"  # which program of PROGRAMS runs
 
     def setUp(self):
-        if not PROGRAM:
-            self.skipTest("VANTREL_E2E_PROGRAM is not set (run through ctest)")
+        if not PROGRAMS.get(self.build):
+            self.skipTest(f"no program for the {self.build!r} build (run through ctest)")
         self.server = TestServer().start()
         self.addCleanup(self.server.stop)
         if self.root_page:
@@ -275,7 +279,7 @@ class VantrelTestCase(unittest.TestCase):
 
     def launch(self, wait_window=True):
         """Starts the program; with wait_window, returns once its window is mapped."""
-        app = App(self, self.environment(), self.tmp, len(self.apps) + 1)
+        app = App(self, self.environment(), self.tmp, len(self.apps) + 1, PROGRAMS[self.build])
         self.apps.append(app)
         if wait_window:
             app.window()

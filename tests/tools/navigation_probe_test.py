@@ -89,8 +89,35 @@ for args in (["--allowed-domain", "Corp.Example"], ["--allowed-domain", ".corp.e
     check(proc.stdout == b"", f"{args}: wrote {proc.stdout!r}")
     check(proc.stderr.startswith(b"navigation-probe: "), f"{args}: stderr {proc.stderr!r}")
 
+# Sign-in hosts: exact and leading-dot entries, separated by "," or ";"; https only.
+sign_in_lines = b"\n".join([
+    b"https://login.idp.test/authorize", b"https://a.login.idp.test/", b"http://login.idp.test/",
+    b"https://x.sso.example.net/", b"https://evilsso.example.net/", b"https://corp.example/", b""])
+for option in (["--sign-in-hosts", "login.idp.test,.sso.example.net"],
+               ["--sign-in-hosts=login.idp.test;.sso.example.net"]):
+    proc = run(["--allowed-domain", "corp.example", *option], sign_in_lines)
+    got = [json.loads(line)["decision"] for line in proc.stdout.splitlines()]
+    check(proc.returncode == 0 and got == ["allow-sign-in", "open-external", "open-external", "allow-sign-in",
+                                           "open-external", "allow"], f"{option}: {got} {proc.stderr!r}")
+# No sign-in hosts ("" or the product build's empty default): the provider is an outside address.
+for option in (["--sign-in-hosts", ""], []):
+    proc = run(["--allowed-domain", "corp.example", *option], b"https://login.idp.test/\n")
+    check(proc.returncode == 0 and json.loads(proc.stdout)["decision"] == "open-external",
+          f"{option}: {proc.stdout!r} {proc.stderr!r}")
+# Bad lists name the entry: its form, a whole top-level domain, an entry inside the domain, empty entries.
+for value, words in (("Login.idp.test", b'"Login.idp.test" is invalid'), ("login.idp.test.", b"is invalid"),
+                     ("login.idp.test:443", b"is invalid"), ("a.test,,b.test", b'entry "" is invalid'),
+                     (".test", b"top-level domain"), ("sso.corp.example", b"redundant"),
+                     (".corp.example", b"redundant"), ("login.idp.test, sso.test", b'" sso.test" is invalid')):
+    proc = run(["--allowed-domain", "corp.example", "--sign-in-hosts", value], b"https://corp.example/\n")
+    check(proc.returncode == 2 and proc.stdout == b"" and words in proc.stderr,
+          f"--sign-in-hosts {value!r}: {proc.returncode} {proc.stderr!r}")
+proc = run(["--sign-in-hosts"], b"")
+check(proc.returncode == 2 and b"needs a LIST" in proc.stderr, f"--sign-in-hosts alone: {proc.stderr!r}")
+
 proc = run(["--help"], b"")
-check(proc.returncode == 0 and b"--allowed-domain NAME" in proc.stdout, f"--help: {proc.stdout!r}")
+check(proc.returncode == 0 and b"--allowed-domain NAME" in proc.stdout and b"--sign-in-hosts LIST" in proc.stdout,
+      f"--help: {proc.stdout!r}")
 
 if failures:
     print("\n".join(failures))

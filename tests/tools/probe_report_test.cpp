@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "probe_report.hpp"
 
@@ -53,6 +54,14 @@ TEST(ProbeReport, FieldsAndDecision) {
   EXPECT_EQ(probe_report("mailto:x@corp.example", "corp.example"),
             R"({"input":"mailto:x@corp.example","ok":true,"href":"mailto:x@corp.example",)"
             R"("scheme":"mailto","host":null,"decision":"refuse"})");
+  const std::vector<std::string> sign_in{"login.idp.test"};
+  EXPECT_EQ(
+      probe_report("https://Login.Idp.Test/authorize", "corp.example", sign_in),
+      R"({"input":"https://Login.Idp.Test/authorize","ok":true,"href":"https://login.idp.test/authorize",)"
+      R"("scheme":"https","host":"login.idp.test","decision":"allow-sign-in"})");
+  EXPECT_EQ(probe_report("http://login.idp.test/", "corp.example", sign_in),
+            R"({"input":"http://login.idp.test/","ok":true,"href":"http://login.idp.test/",)"
+            R"("scheme":"http","host":"login.idp.test","decision":"open-external"})");
   EXPECT_EQ(probe_report("no scheme", "corp.example"),
             R"({"input":"no scheme","ok":false,"href":null,"scheme":null,"host":null,"decision":"refuse"})");
 }

@@ -195,5 +195,140 @@ TEST(NavigationPolicy, NoOpenerMeansNoHandOff) {
   EXPECT_TRUE(policy.allow_navigation_text("https://corp.example/"));
 }
 
+TEST(IsValidSignInHost, AHostOrADotAndAHost) {
+  for (std::string_view good :
+       {"login.idp.test", ".idp.test", "localhost", ".xn--bcher-kva.example", "1.2.3.4"})
+    EXPECT_TRUE(is_valid_sign_in_host(good)) << good;
+  for (std::string_view bad :
+       {"", ".", "..idp.test", "login.idp.test.", "Login.idp.test", "login.idp.test:443", "*.idp.test",
+        "https://login.idp.test", "login.idp.test/", "login idp.test"})
+    EXPECT_FALSE(is_valid_sign_in_host(bad)) << bad;
+}
+
+TEST(SignInEntry, ExactOrLeadingDotAndRedundancy) {
+  struct Case {
+    std::string_view host;
+    std::string_view entry;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"login.idp.test", "login.idp.test", true},
+      {"a.login.idp.test", "login.idp.test", false},  // exact means exact
+      {"idp.test", "login.idp.test", false},
+      {"login.idp.test", ".login.idp.test", true},      // the leading dot takes the host itself...
+      {"a.b.login.idp.test", ".login.idp.test", true},  // ...and every host under it
+      {".login.idp.test", ".login.idp.test", true},
+      {"xlogin.idp.test", ".login.idp.test", false},
+      {"login.idp.test.evil.test", ".login.idp.test", false},
+      {"login.idp.test.", "login.idp.test", false},
+      {"LOGIN.idp.test", "login.idp.test", false},
+      {"", "", false},
+      {"x", "", false},
+      {"evil.", ".", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host_matches_sign_in_entry(c.host, c.entry), c.matches) << c.host << " / " << c.entry;
+
+  EXPECT_TRUE(sign_in_entry_is_redundant("corp.example", kDomain));
+  EXPECT_TRUE(sign_in_entry_is_redundant(".corp.example", kDomain));
+  EXPECT_TRUE(sign_in_entry_is_redundant("login.corp.example", kDomain));
+  EXPECT_FALSE(sign_in_entry_is_redundant("login-corp.example", kDomain));
+  EXPECT_FALSE(sign_in_entry_is_redundant("corp.example.idp.test", kDomain));
+  EXPECT_FALSE(sign_in_entry_is_redundant(".example", kDomain));  // wider than the domain, not inside it
+}
+
+// Decisions of a build with an identity provider: one host exactly, one with its sub-domains, one
+// internationalised host in its xn-- form.
+const std::vector<std::string> kSignInHosts{"login.idp.test", ".sso.example.net", "xn--bcher-kva.example"};
+
+struct SignInCase {
+  std::string_view input;
+  NavigationDecision decision;
+  std::string_view handed_over;
+};
+
+const SignInCase kSignInCases[] = {
+    {"https://login.idp.test/authorize?client=corp&state=x#f", NavigationDecision::AllowSignIn, ""},
+    {"HTTPS://LOGIN.IDP.TEST:8443/Path", NavigationDecision::AllowSignIn,
+     ""},  // any port; host lowered first
+    {"https://user:pw@login.idp.test/", NavigationDecision::AllowSignIn, ""},
+    {"https://sso.example.net/", NavigationDecision::AllowSignIn, ""},
+    {"https://a.b.sso.example.net/renew", NavigationDecision::AllowSignIn, ""},
+    {"https://b\xC3\xBC"
+     "cher.example/",
+     NavigationDecision::AllowSignIn, ""},
+    // The organisation's own domain is decided as before, whatever the scheme.
+    {"https://corp.example/", NavigationDecision::Allow, ""},
+    {"http://app.corp.example/", NavigationDecision::Allow, ""},
+    // Look-alikes of the exact host: a sub-domain, a prefix, a suffix, user information, a trailing dot.
+    {"https://a.login.idp.test/", NavigationDecision::OpenExternal, "https://a.login.idp.test/"},
+    {"https://xlogin.idp.test/", NavigationDecision::OpenExternal, "https://xlogin.idp.test/"},
+    {"https://login.idp.test.evil.test/", NavigationDecision::OpenExternal,
+     "https://login.idp.test.evil.test/"},
+    {"https://login.idp.test@evil.test/", NavigationDecision::OpenExternal,
+     "https://login.idp.test@evil.test/"},
+    {"https://login.idp.test./", NavigationDecision::OpenExternal, "https://login.idp.test./"},
+    {"https://idp.test/", NavigationDecision::OpenExternal, "https://idp.test/"},
+    {"https://evil.test/?next=https://login.idp.test/", NavigationDecision::OpenExternal,
+     "https://evil.test/?next=https://login.idp.test/"},
+    // Look-alikes of the leading-dot entry.
+    {"https://evilsso.example.net/", NavigationDecision::OpenExternal, "https://evilsso.example.net/"},
+    {"https://example.net/", NavigationDecision::OpenExternal, "https://example.net/"},
+    {"https://sso.example.net.evil.test/", NavigationDecision::OpenExternal,
+     "https://sso.example.net.evil.test/"},
+    {"https://sso.example.net@evil.test/", NavigationDecision::OpenExternal,
+     "https://sso.example.net@evil.test/"},
+    // Only https: a sign-in host's plain http address goes to the browser like any outside address, and
+    // other schemes go nowhere.
+    {"http://login.idp.test/authorize", NavigationDecision::OpenExternal, "http://login.idp.test/authorize"},
+    {"http://a.sso.example.net/", NavigationDecision::OpenExternal, "http://a.sso.example.net/"},
+    {"wss://login.idp.test/", NavigationDecision::Refuse, ""},
+    {"ftp://login.idp.test/", NavigationDecision::Refuse, ""},
+    {"foo://login.idp.test/", NavigationDecision::Refuse, ""},
+    {"blob:https://login.idp.test/6f1c3a52-0000-4000-8000-000000000000", NavigationDecision::Refuse, ""},
+};
+
+TEST(NavigationPolicy, SignInHostsLoadOverHttpsOnly) {
+  for (const auto& c : kSignInCases) {
+    auto parsed = url::parse(c.input);
+    ASSERT_TRUE(parsed) << c.input;
+    EXPECT_EQ(classify_navigation(*parsed, kDomain, kSignInHosts), c.decision) << c.input;
+
+    RecordingOpener opener;
+    NavigationPolicy policy{std::string(kDomain), opener.as_opener(), kSignInHosts};
+    bool allowed = c.decision == NavigationDecision::Allow || c.decision == NavigationDecision::AllowSignIn;
+    EXPECT_EQ(policy.allow_navigation_text(c.input), allowed) << c.input;
+    std::vector<std::string> expected;
+    if (!c.handed_over.empty())
+      expected.emplace_back(c.handed_over);
+    EXPECT_EQ(opener.addresses, expected) << c.input;
+  }
+}
+
+TEST(NavigationPolicy, AnEmptySignInListDecidesTheWholeTableAsBefore) {
+  const std::vector<std::string> none;
+  for (const auto& c : kPolicyCases) {
+    RecordingOpener opener;
+    NavigationPolicy policy{std::string(kDomain), opener.as_opener(), none};
+    EXPECT_EQ(policy.allow_navigation_text(c.input), c.allowed) << c.input;
+    EXPECT_EQ(opener.addresses.size(), c.handed_over.empty() ? 0u : 1u) << c.input;
+    if (auto parsed = url::parse(c.input)) {
+      EXPECT_NE(classify_navigation(*parsed, kDomain, none), NavigationDecision::AllowSignIn) << c.input;
+      EXPECT_EQ(classify_navigation(*parsed, kDomain, none), classify_navigation(*parsed, kDomain))
+          << c.input;
+    }
+  }
+}
+
+TEST(NavigationPolicy, SignInHostsChangeNothingElseInTheTable) {
+  // None of the existing cases names a sign-in host, so a build with the list decides them all as before.
+  for (const auto& c : kPolicyCases) {
+    RecordingOpener opener;
+    NavigationPolicy policy{std::string(kDomain), opener.as_opener(), kSignInHosts};
+    EXPECT_EQ(policy.allow_navigation_text(c.input), c.allowed) << c.input;
+    EXPECT_EQ(opener.addresses.size(), c.handed_over.empty() ? 0u : 1u) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

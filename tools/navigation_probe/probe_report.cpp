@@ -18,6 +18,8 @@ const char* decision_name(NavigationDecision decision) {
   switch (decision) {
     case NavigationDecision::Allow:
       return "allow";
+    case NavigationDecision::AllowSignIn:
+      return "allow-sign-in";
     case NavigationDecision::OpenExternal:
       return "open-external";
     case NavigationDecision::Refuse:
@@ -71,7 +73,8 @@ std::string json_string(std::string_view text) {
   return out;
 }
 
-std::string probe_report(std::string_view input, std::string_view allowed_domain) {
+std::string probe_report(std::string_view input, std::string_view allowed_domain,
+                         std::span<const std::string> sign_in_hosts) {
   std::string out = "{\"input\":" + json_string(input);
   auto url = url::parse(input);
   if (!url)
@@ -80,7 +83,7 @@ std::string probe_report(std::string_view input, std::string_view allowed_domain
   out += ",\"scheme\":" + json_string(url->scheme());
   out += ",\"host\":" + json_or_null(url->host());
   out += ",\"decision\":\"";
-  out += decision_name(classify_navigation(*url, allowed_domain));
+  out += decision_name(classify_navigation(*url, allowed_domain, sign_in_hosts));
   return out + "\"}";
 }
 

@@ -2,6 +2,7 @@
 // policy would do with it, as one JSON object.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@ namespace vantrel::tools {
 std::string json_string(std::string_view text);
 
 // {"input":…,"ok":…,"href":…,"scheme":…,"host":…,"decision":…} for one input line, without a newline.
-// Unparsable input: ok false, href/scheme/host null and decision "refuse". Nothing is ever launched.
-std::string probe_report(std::string_view input, std::string_view allowed_domain);
+// The decision is "allow", "allow-sign-in", "open-external" or "refuse". Unparsable input: ok false,
+// href/scheme/host null and decision "refuse". Nothing is ever launched.
+std::string probe_report(std::string_view input, std::string_view allowed_domain,
+                         std::span<const std::string> sign_in_hosts = {});
 
 }  // namespace vantrel::tools
