@@ -38,7 +38,7 @@ void apply_render_defaults() {
   // GTK draws with GL when it can get a context, and a software rasteriser always gives one: then its GL
   // renderer costs the window about 400 ms before it maps and about 120 MiB, for pictures the cairo
   // renderer draws as well. Even with the cairo renderer GDK loads the GL driver when it opens the
-  // display, to choose the windows' visual: another 250-450 ms before the window maps, so GL is switched
+  // display, to choose the windows' visual: another 250-500 ms before the window maps, so GL is switched
   // off in GDK too. With a GPU the GL renderer is the better one and GTK's own choice stands. A renderer
   // the user names is left alone, and so is GL with it.
   g_gpu_rendering = has_gpu_device("/dev");
