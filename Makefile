@@ -18,6 +18,7 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench
 	build/bench/bench/vantrel_bench
+	cmake --build --preset bench --target run-startup-bench
 
 clean:
 	rm -rf build

@@ -125,8 +125,7 @@ pids+=($!)
 read -r display_number <"$xvfb_fifo"
 export DISPLAY=":$display_number"
 export XDG_DATA_HOME="$tmp/data" XDG_CACHE_HOME="$tmp/cache"
-# Software rendering: GTK's GL renderer only costs time and memory without a GPU.
-GSK_RENDERER=cairo WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR=1 "${as_user[@]}" "$program" >"$out/vantrel.log" 2>&1 &
+"${as_user[@]}" "$program" >"$out/vantrel.log" 2>&1 &
 app=$!
 pids+=("$app")
 

@@ -271,9 +271,6 @@ class VantrelTestCase(unittest.TestCase):
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "GDK_BACKEND": "x11",
-            # Software GL costs seconds per start and hundreds of MiB; the cairo renderer shows the same.
-            "GSK_RENDERER": "cairo",
-            "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR": "1",
             "NO_AT_BRIDGE": "1",
             "GTK_A11Y": "none",
             "VANTREL_E2E_LAUNCH_LOG": self.launch_log_path,

@@ -6,6 +6,7 @@
 
 #include "app/fatal.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/render_defaults.hpp"
 
 namespace vantrel::platform {
 namespace gtk {
@@ -51,6 +52,8 @@ void require_main_thread(const char* what) {
 
 Result<void> create_event_loop(LoopHandler& handler) {
   gtk::g_main_thread = std::this_thread::get_id();
+  // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
+  gtk::apply_render_defaults();
   // Non-unique: a second start is its own process with its own window, as on macOS with `open -n`;
   // it also keeps start-up free of any session-bus round trip.
   gtk::g_app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/render_defaults.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "platform/web_view.hpp"
 
@@ -31,6 +32,8 @@ WebKitSettings* make_settings(const WebViewSettings& view_settings) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mock_capture_devices(settings, view_settings.mock_capture_devices);
+  if (!gpu_rendering())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 

@@ -1,0 +1,365 @@
+#!/usr/bin/env python3
+"""Start-up, memory and idle cost of the product against the floor program, side by side.
+
+  startup_bench.py --product PATH --floor PATH --mapwatch PATH --page DIR --port P [--rounds N]
+
+Both programs show the same local page, served here. Rounds alternate product and floor on one private
+Xvfb display, each run with a fresh HOME. Per run:
+  window mapped   ms from exec to the X server mapping the program's top-level window
+  load            ms from exec to the page's load beacon reaching the server
+  first frame     ms from exec to the beacon of the second animation frame after load (the first frame
+                  after load has been produced by then)
+  UI / tree PSS   Pss of the program's process and of all its descendants, --settle s after that frame
+  idle syscalls   system calls of the program's process (all threads) in --idle s without input, from
+                  --quiet s after the memory sample (strace -c; "n/a" when strace is missing or may not
+                  attach)
+Printed: per metric the median over the warm rounds (round 1 is left out when there are 3 or more) and
+the median of the per-round ratios product / floor. Only the python3 standard library is used.
+"""
+import argparse
+import ctypes
+import functools
+import http.server
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+NS_PER_MS = 1_000_000
+
+
+class Beacons:
+    """Beacon arrival times on CLOCK_MONOTONIC, the clock of the exec time and of mapwatch."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.events = {}
+
+    def reset(self):
+        with self.lock:
+            self.events = {}
+
+    def add(self, name):
+        with self.lock:
+            self.events.setdefault(name, time.monotonic_ns())
+
+    def get(self, name):
+        with self.lock:
+            return self.events.get(name)
+
+
+class PageHandler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    beacons = None
+
+    def log_message(self, *args):
+        pass
+
+    def end_headers(self):
+        # Every run starts with an empty cache anyway (fresh HOME); this keeps revalidation out of it too.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.rfile.read(length)
+        if self.path.startswith("/beacon/"):
+            self.beacons.add(self.path[len("/beacon/"):])
+        self.send_response(204)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+
+class DualStackServer(http.server.ThreadingHTTPServer):
+    """Listens on [::] with IPv4 mapped in, so "localhost" works whichever address the engine tries first."""
+    address_family = socket.AF_INET6
+    daemon_threads = True
+
+    def server_bind(self):
+        self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+        super().server_bind()
+
+
+def serve(page_dir, port, beacons):
+    handler = functools.partial(PageHandler, directory=page_dir)
+    PageHandler.beacons = beacons
+    try:
+        server = DualStackServer(("::", port), handler)
+    except OSError:
+        http.server.ThreadingHTTPServer.daemon_threads = True
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# ------------------------------------------------------------------------------------------ processes
+def children_table():
+    kids = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                text = f.read()
+        except OSError:
+            continue
+        ppid = int(text[text.rfind(")") + 2:].split()[1])
+        kids.setdefault(ppid, []).append(int(entry))
+    return kids
+
+
+def tree(root):
+    kids, out, stack = children_table(), [root], [root]
+    while stack:
+        for child in kids.get(stack.pop(), []):
+            out.append(child)
+            stack.append(child)
+    return out
+
+
+def pss_kib(pid):
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def allow_any_tracer():
+    # Under Yama's ptrace_scope 1 only ancestors may attach; the benchmark's strace is not one.
+    try:
+        ctypes.CDLL(None, use_errno=True).prctl(0x59616D61, ctypes.c_ulong(-1 & 0xFFFFFFFFFFFFFFFF), 0, 0, 0)
+    except (OSError, AttributeError):
+        pass
+
+
+def count_syscalls(pid, seconds, out_path):
+    if not shutil.which("strace"):
+        return None
+    tracer = subprocess.Popen(["strace", "-c", "-f", "-q", "-o", out_path, "-p", str(pid)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    tracer.send_signal(signal.SIGINT)
+    try:
+        tracer.wait(10)
+    except subprocess.TimeoutExpired:
+        tracer.kill()
+        return None
+    try:
+        with open(out_path) as f:
+            for line in f:
+                fields = line.split()
+                if fields and fields[-1] == "total":
+                    return int(fields[3] if len(fields) >= 5 else fields[2])
+    except (OSError, ValueError, IndexError):
+        pass
+    return None
+
+
+def stop(process):
+    pids = tree(process.pid)
+    try:
+        process.terminate()
+        process.wait(3)
+    except subprocess.TimeoutExpired:
+        pass
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    try:
+        process.wait(5)
+    except subprocess.TimeoutExpired:
+        pass
+
+
+# ------------------------------------------------------------------------------------------ one run
+def wait_for(predicate, deadline):
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value is not None:
+            return value
+        time.sleep(0.005)
+    return None
+
+
+def run_once(name, command, ctx, beacons, maps):
+    home = tempfile.mkdtemp(prefix="vb.", dir=ctx["tmp"])
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": home,
+           "DISPLAY": ctx["display"], "GDK_BACKEND": "x11",
+           "XDG_CONFIG_HOME": f"{home}/c", "XDG_DATA_HOME": f"{home}/d", "XDG_CACHE_HOME": f"{home}/k"}
+    if ctx.get("bus"):
+        env["DBUS_SESSION_BUS_ADDRESS"] = ctx["bus"]
+    runtime = os.path.join(home, "r")
+    os.mkdir(runtime, 0o700)
+    env["XDG_RUNTIME_DIR"] = runtime
+    beacons.reset()
+    maps.clear()
+    log = open(os.path.join(home, "log"), "w")
+    t0 = time.monotonic_ns()
+    process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                               preexec_fn=allow_any_tracer, start_new_session=True)
+    result = {"name": name}
+    try:
+        deadline = time.monotonic() + ctx["timeout"]
+
+        def mapped():
+            pids = set(tree(process.pid))
+            return next((t for t, pid in list(maps) if pid in pids), None)
+
+        t_map = wait_for(mapped, deadline)
+        t_raf2 = wait_for(lambda: beacons.get("raf2"), deadline)
+        if t_map is None or t_raf2 is None:
+            log.flush()
+            with open(os.path.join(home, "log")) as f:
+                tail = f.read()[-2000:]
+            raise RuntimeError(f"{name}: no {'window' if t_map is None else 'page load'} within "
+                               f"{ctx['timeout']} s; its output:\n{tail}")
+        result["map"] = (t_map - t0) / NS_PER_MS
+        result["load"] = (beacons.get("load") - t0) / NS_PER_MS
+        result["frame"] = (t_raf2 - t0) / NS_PER_MS
+        time.sleep(max(0.0, ctx["settle"] - (time.monotonic_ns() - t_raf2) / 1e9))
+        result["ui_pss"] = pss_kib(process.pid) / 1024
+        result["tree_pss"] = sum(pss_kib(pid) for pid in tree(process.pid)) / 1024
+        result["procs"] = len(tree(process.pid))
+        time.sleep(ctx["quiet"])
+        result["syscalls"] = count_syscalls(process.pid, ctx["idle"], os.path.join(home, "strace"))
+    finally:
+        stop(process)
+        log.close()
+        shutil.rmtree(home, ignore_errors=True)
+    return result
+
+
+# ------------------------------------------------------------------------------------------ report
+METRICS = [("map", "window mapped (ms from exec)", "%.0f"), ("load", "load (ms)", "%.0f"),
+           ("frame", "first frame (ms)", "%.0f"), ("ui_pss", "UI PSS (MiB)", "%.1f"),
+           ("tree_pss", "tree PSS (MiB)", "%.1f"), ("procs", "processes in tree", "%.0f"),
+           ("syscalls", "UI idle syscalls / 10 s", "%.0f")]
+
+
+def report(results, names, rounds, idle):
+    warm = [r for r in range(rounds) if r > 0] if rounds >= 3 else list(range(rounds))
+    print(f"\n{len(warm)} warm round(s) of {rounds}; cells: median [min-max] of the warm rounds; "
+          f"ratio: median of per-round {names[0]} / {names[1]}\n")
+    print(f"| metric | {names[0]} | {names[1]} | ratio |")
+    print("|---|---|---|---|")
+    for key, label, fmt in METRICS:
+        if key == "syscalls":
+            label = f"UI idle syscalls / {idle:g} s"
+        cells, ratios = [], []
+        for name in names:
+            values = [results[r][name][key] for r in warm if results[r][name].get(key) is not None]
+            cells.append(f"{fmt % statistics.median(values)} [{fmt % min(values)}-{fmt % max(values)}]"
+                         if values else "n/a")
+        for r in warm:
+            a, b = results[r][names[0]].get(key), results[r][names[1]].get(key)
+            if a is not None and b:
+                ratios.append(a / b)
+        ratio = f"{statistics.median(ratios):.2f}x" if ratios else "n/a"
+        print(f"| {label} | {cells[0]} | {cells[1]} | {ratio} |")
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24",
+                             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        sys.exit("startup_bench: Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--product", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--mapwatch", required=True)
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--settle", type=float, default=5.0)
+    parser.add_argument("--quiet", type=float, default=5.0)
+    parser.add_argument("--idle", type=float, default=10.0)
+    parser.add_argument("--timeout", type=float, default=60.0)
+    args = parser.parse_args()
+
+    url = f"http://localhost:{args.port}/"
+    names = ["vantrel", "floor"]
+    commands = {"vantrel": [args.product], "floor": [args.floor, url]}
+    beacons = Beacons()
+    try:
+        server = serve(os.path.abspath(args.page), args.port, beacons)
+    except OSError as error:
+        sys.exit(f"startup_bench: cannot serve the page on port {args.port}: {error}")
+    tmp = tempfile.mkdtemp(prefix="vbench.")  # short: the engine's sandbox puts sockets under HOME
+    xvfb, display = start_xvfb()
+    helpers = [xvfb]
+    try:
+        env = dict(os.environ, DISPLAY=display)
+        ctx = {"display": display, "tmp": tmp, "settle": args.settle, "quiet": args.quiet, "idle": args.idle,
+               "timeout": args.timeout}
+        if shutil.which("dbus-daemon"):
+            # The accessibility bus it starts on demand keeps its socket under HOME: a private one.
+            bus_env = dict(env, HOME=tmp, XDG_RUNTIME_DIR=tmp)
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=bus_env)
+            helpers.append(bus)
+            ctx["bus"] = bus.stdout.readline().strip()
+        watcher = subprocess.Popen([args.mapwatch], stdout=subprocess.PIPE, text=True, env=env)
+        helpers.append(watcher)
+        if watcher.stdout.readline().strip() != "ready":
+            sys.exit("startup_bench: mapwatch did not start")
+        maps = []
+
+        def read_maps():
+            for line in watcher.stdout:
+                t, pid, width, height = (int(x) for x in line.split())
+                if width >= 100 and height >= 100:
+                    maps.append((t, pid))
+
+        threading.Thread(target=read_maps, daemon=True).start()
+        print(f"startup_bench: {args.rounds} rounds on {display}, page {url}", flush=True)
+        results = []
+        for r in range(args.rounds):
+            row = {}
+            for name in names:
+                row[name] = run_once(name, commands[name], ctx, beacons, maps)
+                shown = row[name]
+                print(f"  round {r + 1} {name:8} map {shown['map']:6.0f} ms  load {shown['load']:6.0f} ms  "
+                      f"frame {shown['frame']:6.0f} ms  UI {shown['ui_pss']:6.1f} MiB  "
+                      f"tree {shown['tree_pss']:6.1f} MiB  syscalls {shown['syscalls']}", flush=True)
+                time.sleep(1)
+            results.append(row)
+        report(results, names, args.rounds, args.idle)
+    finally:
+        server.shutdown()
+        for helper in reversed(helpers):
+            for pid in tree(helper.pid)[1:]:  # what the bus started on demand
+                try:
+                    os.kill(pid, signal.SIGTERM)
+                except OSError:
+                    pass
+            helper.terminate()
+            try:
+                helper.wait(5)
+            except subprocess.TimeoutExpired:
+                helper.kill()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

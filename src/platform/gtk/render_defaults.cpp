@@ -1,0 +1,62 @@
+#include "platform/gtk/render_defaults.hpp"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vantrel::platform::gtk {
+namespace {
+
+bool g_gpu_rendering = true;
+
+bool usable(const std::string& path) {
+  return access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+}  // namespace
+
+bool has_gpu_device(const std::string& dev_dir) {
+  if (usable(dev_dir + "/nvidiactl") || usable(dev_dir + "/dxg"))
+    return true;
+  DIR* dri = opendir((dev_dir + "/dri").c_str());
+  if (!dri)
+    return false;
+  bool found = false;
+  while (dirent* entry = readdir(dri)) {
+    if (std::strncmp(entry->d_name, "renderD", 7) == 0 && usable(dev_dir + "/dri/" + entry->d_name)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dri);
+  return found;
+}
+
+void apply_render_defaults() {
+  // GTK draws with GL when it can get a context, and a software rasteriser always gives one: then its GL
+  // renderer costs the window about 400 ms before it maps and about 120 MiB, for pictures the cairo
+  // renderer draws as well. Even with the cairo renderer GDK loads the GL driver when it opens the
+  // display, to choose the windows' visual: another 250-500 ms before the window maps, so GL is switched
+  // off in GDK too. With a GPU the GL renderer is the better one and GTK's own choice stands. A renderer
+  // the user names is left alone, and so is GL with it.
+  g_gpu_rendering = has_gpu_device("/dev");
+  if (!g_gpu_rendering && !std::getenv("GSK_RENDERER")) {
+    setenv("GSK_RENDERER", "cairo", 1);
+    setenv("GDK_DEBUG", "gl-disable", 0);
+  }
+  // The engine's memory-pressure monitor wakes a thread of this process every few seconds for as long
+  // as the program runs and reads /proc/meminfo and the cgroup's memory files one byte per system call:
+  // about 800 calls a poll, 1,500 in ten seconds of idle. It is the engine's only way to learn of
+  // pressure on the whole system; one dashboard page does not justify waking the machine for it. The same
+  // switch stops the web and network processes' own pressure handlers, so the kernel's limits stand for all
+  // of them (a web process ended that way is reloaded like any crash).
+  setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
+}
+
+bool gpu_rendering() {
+  return g_gpu_rendering;
+}
+
+}  // namespace vantrel::platform::gtk
