@@ -85,15 +85,20 @@ class Unreachable(VantrelTestCase):
         self.assertEqual(self.wait_report("loaded", count=2), START_URL + "reachable.html?second")
         self.assertEqual(self.close_and_wait(app), 0)
 
-    def test_network_change_brings_the_retry_forward(self):
+    def launch_into_a_long_wait(self):
+        """Starts the program while the server closes every connection, lets the waits between attempts
+        grow (attempts at about 0, 2, 6 and 14 s; the next one 16 s later), then brings the server back."""
         self.server.stop()
         closer = ClosingListener(self.server.https_port)
         app = self.launch()
         self.wait_built_in_page(app)
-        # Let the waits grow: attempts at about 0, 2, 6 and 14 s; the next one waits 16 s more.
         harness.poll(lambda: closer.attempts() >= 4, what="four attempts")
         closer.stop()
         self.server.start()
+        return app
+
+    def test_network_change_brings_the_retry_forward(self):
+        app = self.launch_into_a_long_wait()
         changed_at = time.monotonic()
         subprocess.run(["ip", "route", "add", "10.213.0.0/16", "dev", "lo"], check=True)
         self.assertEqual(self.wait_report("loaded"), START_URL)
@@ -101,13 +106,7 @@ class Unreachable(VantrelTestCase):
         self.assertEqual(self.close_and_wait(app), 0)
 
     def test_try_again_retries_at_once(self):
-        self.server.stop()
-        closer = ClosingListener(self.server.https_port)
-        app = self.launch()
-        self.wait_built_in_page(app)
-        harness.poll(lambda: closer.attempts() >= 4, what="four attempts")
-        closer.stop()
-        self.server.start()
+        app = self.launch_into_a_long_wait()
         pressed_at = time.monotonic()
         app.key("Tab", "Return")  # the page's one link: "Try again"
         self.assertEqual(self.wait_report("loaded"), START_URL)
