@@ -1,14 +1,22 @@
 // Failed loads of the main frame: the core's built-in page (LoadRecovery) takes
 // the place of the empty window that the web view would leave, and the failed
-// address is loaded again on the core's pacing. The SDK offers this backend no
-// network-change notice it can use, so retries here come from the timer alone.
+// address is loaded again on the core's pacing, and sooner when the system's
+// network changes: the kernel's routing socket reports interfaces coming up or
+// going down, addresses and routes changing. The socket is open only while the
+// built-in page waits, so nothing wakes the program while the dashboard is shown.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
+#include <fcntl.h>
+#include <net/route.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -75,6 +83,41 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   return [[webView URL] absoluteString];
 }
 
+// Whether a routing-socket message says that the way to a server may have
+// changed. The routes the kernel clones for each neighbour come and go all the
+// time without any change of network, so they do not count.
+bool is_network_change(const rt_msghdr& message) {
+  switch (message.rtm_type) {
+    case RTM_IFINFO:
+    case RTM_NEWADDR:
+    case RTM_DELADDR:
+      return true;
+    case RTM_ADD:
+    case RTM_DELETE:
+    case RTM_CHANGE:
+      return (message.rtm_flags & (RTF_LLINFO | RTF_WASCLONED)) == 0;
+    default:
+      return false;
+  }
+}
+
+// Reads every message waiting on the routing socket; true when one of them is a
+// change of network.
+bool drain_routing_socket(int fd) {
+  bool changed = false;
+  alignas(rt_msghdr) char buffer[2048];
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+      return changed;
+    if (static_cast<size_t>(n) >= sizeof(rt_msghdr)) {
+      rt_msghdr header;
+      std::memcpy(&header, buffer, sizeof header);
+      changed = changed || is_network_change(header);
+    }
+  }
+}
+
 }  // namespace
 
 @implementation VantrelLoadRecovery {
@@ -89,6 +132,8 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   // built-in page has none, however it comes back (a reload after a lost
   // content process too); every page of the dashboard has one.
   bool _answeredByServer;
+  // The routing socket's reader while the built-in page waits; nil otherwise.
+  dispatch_source_t _networkWatch;
 }
 
 - (instancetype)initWithRecovery:(std::shared_ptr<vantrel::LoadRecovery>)recovery {
@@ -99,6 +144,57 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
 
 - (void)dealloc {
   [_timer invalidate];
+  [self stopNetworkWatch];
+}
+
+- (void)startNetworkWatchFor:(WKWebView*)webView {
+  if (_networkWatch)
+    return;
+  int fd = socket(PF_ROUTE, SOCK_RAW, AF_UNSPEC);
+  if (fd < 0)
+    return;  // the timer alone brings the dashboard back
+  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    close(fd);
+    return;
+  }
+  dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_READ, static_cast<uintptr_t>(fd), 0,
+                                                    dispatch_get_main_queue());
+  if (!source) {
+    close(fd);
+    return;
+  }
+  __weak WKWebView* weak_view = webView;
+  __weak VantrelLoadRecovery* weak_self = self;
+  dispatch_source_set_event_handler(source, ^{
+    if (!drain_routing_socket(fd))
+      return;
+    VantrelLoadRecovery* strong_self = weak_self;
+    WKWebView* strong_view = weak_view;
+    if (strong_self && strong_view)
+      [strong_self networkChangedInWebView:strong_view];
+  });
+  dispatch_source_set_cancel_handler(source, ^{
+    close(fd);
+  });
+  _networkWatch = source;
+  dispatch_resume(source);
+}
+
+- (void)stopNetworkWatch {
+  if (_networkWatch)
+    dispatch_source_cancel(_networkWatch);
+  _networkWatch = nil;
+}
+
+- (void)networkChangedInWebView:(WKWebView*)webView {
+  std::optional<std::chrono::milliseconds> delay;
+  try {
+    delay = _recovery->on_network_changed();
+  } catch (const std::exception&) {
+    return;  // the timer still brings the dashboard back
+  }
+  if (delay)
+    [self scheduleRetryIn:*delay webView:webView];
 }
 
 - (void)retryInWebView:(WKWebView*)webView {
@@ -163,6 +259,7 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   _builtInNavigation = [webView loadHTMLString:vantrel::platform::cocoa::to_ns_string(page->html)
                                        baseURL:base];
   [self scheduleRetryIn:page->retry_in webView:webView];
+  [self startNetworkWatchFor:webView];
 }
 
 - (void)mainFrameAnsweredByServer:(bool)answered {
@@ -185,6 +282,7 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   _recovery->on_page_shown();
   [_timer invalidate];
   _timer = nil;
+  [self stopNetworkWatch];
 }
 
 @end
