@@ -2,6 +2,7 @@
 // scripts. Each native request or message becomes one call into window::PageBridge, and its answer one
 // native answer; nothing here decides anything.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -86,10 +87,20 @@ void finish(WebKitURISchemeRequest* request, const window::SchemeResponse& answe
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void finish_without_bridge(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no page bridge in this web view");
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, message);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
+}
+
+void finish_without_bridge(WebKitURISchemeRequest* request) {
+  finish_with_error(request, G_IO_ERROR_NOT_FOUND, "no page bridge in this web view");
+}
+
+// Nothing the core throws may unwind through the engine's callback: the request fails instead, which
+// the page sees as a rejected fetch.
+void finish_after_failure(WebKitURISchemeRequest* request) {
+  finish_with_error(request, G_IO_ERROR_FAILED, "the page bridge could not answer");
 }
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
@@ -99,7 +110,13 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
     finish_without_bridge(request);
     return;
   }
-  auto answer = bridge->answer_scheme_request(scheme_request(request, view));
+  std::optional<window::SchemeResponse> answer;
+  try {
+    answer = bridge->answer_scheme_request(scheme_request(request, view));
+  } catch (...) {
+    finish_after_failure(request);
+    return;
+  }
   // No answer is the answer to a call with a wrong key: the request is left unfinished.
   if (answer)
     finish(request, *answer);
@@ -112,7 +129,14 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  finish(request, bridge->answer_asset_request(uri ? uri : ""));
+  std::optional<window::SchemeResponse> answer;
+  try {
+    answer = bridge->answer_asset_request(uri ? uri : "");
+  } catch (...) {
+    finish_after_failure(request);
+    return;
+  }
+  finish(request, *answer);
 }
 
 void on_callback_ran(GObject* view, GAsyncResult* result, gpointer) {
@@ -132,7 +156,12 @@ void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   if (!bridge || !jsc_value_is_string(value))
     return;
   char* text = jsc_value_to_string(value);
-  auto run = bridge->answer_message(text ? text : "", page_url_of(view));
+  std::optional<window::CallbackRun> run;
+  try {
+    run = bridge->answer_message(text ? text : "", page_url_of(view));
+  } catch (...) {
+    run.reset();  // a message the core could not answer is dropped, as one it refuses to answer
+  }
   g_free(text);
   if (!run)
     return;
