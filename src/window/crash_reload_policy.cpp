@@ -1,6 +1,6 @@
 #include "window/crash_reload_policy.hpp"
 
-#include <algorithm>
+#include "window/doubling_delay.hpp"
 
 namespace vantrel {
 
@@ -12,14 +12,7 @@ CrashRecovery CrashReloadPolicy::on_terminated(bool page_committed) {
     repeats_ = 0;
   }
 
-  Delay delay{0};
-  if (repeats_ > 0) {
-    // Doubling stops at the ceiling long before the shift could overflow.
-    delay = timing_.first_delay;
-    for (int i = 1; i < repeats_ && delay < timing_.max_delay; ++i)
-      delay *= 2;
-    delay = std::min(delay, timing_.max_delay);
-  }
+  const Delay delay = doubling_delay(timing_.first_delay, timing_.max_delay, repeats_);
   last_recovery_ = now + delay;
   return {page_committed ? CrashRecovery::Step::kReload : CrashRecovery::Step::kLoadStartAddress, delay};
 }

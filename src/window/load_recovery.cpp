@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "window/builtin_pages.hpp"
+#include "window/doubling_delay.hpp"
 #include "window/navigation_policy.hpp"
 
 namespace vantrel {
@@ -113,7 +114,7 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
   if (!retry_url)
     return std::nullopt;
   ++failures_;
-  Delay delay = backoff_delay();
+  Delay delay = doubling_delay(timing_.first_delay, timing_.max_delay, failures_);
   // The network changed while the last retry was on its way: that retry may have used the old one.
   if (state_ == State::Retrying && network_changed_while_retrying_)
     delay = spacing_left();
@@ -145,14 +146,6 @@ std::optional<LoadRecovery::Delay> LoadRecovery::on_network_changed() {
       break;
   }
   return spacing_left();
-}
-
-LoadRecovery::Delay LoadRecovery::backoff_delay() const {
-  // Doubling stops at the ceiling long before it could overflow.
-  Delay delay = timing_.first_delay;
-  for (int i = 1; i < failures_ && delay < timing_.max_delay; ++i)
-    delay *= 2;
-  return std::min(delay, timing_.max_delay);
 }
 
 LoadRecovery::Delay LoadRecovery::spacing_left() const {

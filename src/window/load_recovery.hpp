@@ -93,7 +93,6 @@ class LoadRecovery {
  private:
   enum class State { Shown, Waiting, Retrying };
 
-  Delay backoff_delay() const;
   Delay spacing_left() const;
 
   LoadSources sources_;

@@ -26,11 +26,13 @@ Result<void> create_main_window(Application& app) {
                                  "\" is not a valid absolute URL");
   }
 
+  const std::vector<std::string> sign_in_hosts(build_config::kSignInHosts.begin(),
+                                               build_config::kSignInHosts.end());
   // The policy lives as long as the web view's navigation hook that owns it.
   auto policy = std::make_shared<NavigationPolicy>(
       std::string(build_config::kAllowedDomain),
       [](std::string address) { return open_external(std::move(address), system_launcher()); },
-      std::vector<std::string>(build_config::kSignInHosts.begin(), build_config::kSignInHosts.end()));
+      sign_in_hosts);
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);
   web.start_url = start->href();
@@ -48,10 +50,8 @@ Result<void> create_main_window(Application& app) {
   web.recover_after_crash = [crashes = std::make_shared<CrashReloadPolicy>()](bool page_committed) {
     return crashes->on_terminated(page_committed);
   };
-  web.load_recovery = std::make_shared<LoadRecovery>(LoadSources{
-      std::string(build_config::kAllowedDomain),
-      std::vector<std::string>(build_config::kSignInHosts.begin(), build_config::kSignInHosts.end()),
-      start->href()});
+  web.load_recovery = std::make_shared<LoadRecovery>(
+      LoadSources{std::string(build_config::kAllowedDomain), sign_in_hosts, start->href()});
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),

@@ -46,6 +46,10 @@ bool host_matches_sign_in_entry(std::string_view host, std::string_view entry) {
   return !entry.empty() && host == entry;
 }
 
+bool sign_in_entry_is_too_wide(std::string_view entry) {
+  return entry.starts_with('.') && entry.find('.', 1) == std::string_view::npos;
+}
+
 bool sign_in_entry_is_redundant(std::string_view entry, std::string_view domain) {
   if (entry.starts_with('.'))
     entry.remove_prefix(1);

@@ -32,6 +32,10 @@ bool is_valid_sign_in_host(std::string_view entry);
 // Whether `host` matches `entry` (a valid sign-in host entry): byte for byte, like the domain test.
 bool host_matches_sign_in_entry(std::string_view host, std::string_view entry);
 
+// An entry with a leading "." and a single label (".com"): it would admit every host under a whole
+// top-level domain. The build setting refuses such entries.
+bool sign_in_entry_is_too_wide(std::string_view entry);
+
 // An entry that can never widen what loads: its host is already on `domain`, so the host test admits it
 // with any scheme. The build setting refuses such entries so that the list names only what it adds.
 bool sign_in_entry_is_redundant(std::string_view entry, std::string_view domain);

@@ -65,7 +65,7 @@ std::string sign_in_hosts_problem(const std::vector<std::string>& entries, std::
              "letters, digits, hyphens and dots; internationalised labels in their xn-- form), optionally "
              "after one leading \".\"";
     }
-    if (entry.starts_with('.') && entry.find('.', 1) == std::string::npos)
+    if (vantrel::sign_in_entry_is_too_wide(entry))
       return "--sign-in-hosts entry \"" + entry + "\" would admit a whole top-level domain";
     if (vantrel::sign_in_entry_is_redundant(entry, domain)) {
       return "--sign-in-hosts entry \"" + entry + "\" is redundant: its host is inside the domain \"" +
