@@ -10,6 +10,7 @@
 #include "app/result.hpp"
 #include "platform/window.hpp"
 #include "window/crash_reload_policy.hpp"
+#include "window/refusal_notice.hpp"
 
 namespace vantrel {
 class LoadRecovery;
@@ -36,6 +37,10 @@ struct WebViewSettings {
   // (so there is a page to reload). The answer says whether to reload or to load `start_url`, and after
   // what delay (zero: at once). Empty: at once, every time.
   std::function<CrashRecovery(bool page_committed)> recover_after_crash;
+  // Told about what the web view refused that the user may want to know of: a file response or a link
+  // to be downloaded (with its address), a new window the policy would have let load here (with its
+  // address), a frame's print (with the page's address). The refusal stands either way. May be empty.
+  std::function<void(Refusal refusal, std::string_view address)> report_refusal;
   // End-to-end builds only: the engine's simulated camera and microphone stand in for real devices.
   bool mock_capture_devices = false;
   // The scripts and call handling every page receives; may be null. Shared, so that it lives as long as

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "app/build_config.hpp"
+#include "platform/notice.hpp"
 #include "window/crash_reload_policy.hpp"
 #include "window/external_opener.hpp"
 #include "window/load_recovery.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/page_bridge.hpp"
+#include "window/refusal_notice.hpp"
 
 namespace vantrel {
 
@@ -28,11 +30,20 @@ Result<void> create_main_window(Application& app) {
 
   const std::vector<std::string> sign_in_hosts(build_config::kSignInHosts.begin(),
                                                build_config::kSignInHosts.end());
+  // The notices live as long as the web view's hooks that own them; the launcher's failure is one of them.
+  auto notices = std::make_shared<RefusalNotices>(std::string(build_config::kAllowedDomain), sign_in_hosts);
+  std::weak_ptr<RefusalNotices> weak_notices = notices;
+  auto open_in_browser = [weak_notices](std::string address) {
+    auto result = open_external(address, system_launcher());
+    if (!result) {
+      if (auto owner = weak_notices.lock())
+        owner->on_launch_failed(address);
+    }
+    return result;
+  };
   // The policy lives as long as the web view's navigation hook that owns it.
-  auto policy = std::make_shared<NavigationPolicy>(
-      std::string(build_config::kAllowedDomain),
-      [](std::string address) { return open_external(std::move(address), system_launcher()); },
-      sign_in_hosts);
+  auto policy = std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain), open_in_browser,
+                                                   sign_in_hosts);
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);
   web.start_url = start->href();
@@ -52,10 +63,17 @@ Result<void> create_main_window(Application& app) {
   };
   web.load_recovery = std::make_shared<LoadRecovery>(
       LoadSources{std::string(build_config::kAllowedDomain), sign_in_hosts, start->href()});
+  web.report_refusal = [notices](Refusal refusal, std::string_view address) {
+    notices->refused(refusal, address);
+  };
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
-                                           std::string(kMainWindowLabel));
+                                           std::string(kMainWindowLabel), {},
+                                           [weak_notices](std::string_view page_url) {
+                                             if (auto owner = weak_notices.lock())
+                                               owner->refused(Refusal::Print, page_url);
+                                           });
   if (!bridge)
     return bridge.error();
   web.bridge = std::move(bridge).value();
@@ -63,6 +81,15 @@ Result<void> create_main_window(Application& app) {
   auto window = platform::create_window(main_window_settings());
   if (!window)
     return make_error("Runtime", "runtime error: failed to create window");
+
+  platform::WindowId id = *window;
+  notices->set_outlet(
+      NoticeOutlet{[id](const NoticeContent& content, std::chrono::milliseconds duration,
+                        std::function<void()> on_button, std::function<void()> on_closed) {
+                     platform::show_notice(id, content, duration, std::move(on_button), std::move(on_closed));
+                   },
+                   open_in_browser, [id](std::string address) { platform::load_in_web_view(id, address); },
+                   [](std::string text) { platform::copy_to_clipboard(text); }});
 
   if (auto r = platform::create_web_view(*window, web); !r) {
     platform::close_window(*window);

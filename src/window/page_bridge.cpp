@@ -42,7 +42,8 @@ std::string refusal_text(std::string_view command) {
 Result<std::shared_ptr<const PageBridge>> PageBridge::create(const AppDescriptor& descriptor, BridgeKey key,
                                                              std::string window_label,
                                                              std::string webview_label,
-                                                             DiagnosticSink diagnostics) {
+                                                             DiagnosticSink diagnostics,
+                                                             PrintSink print_refused) {
   if (key.text.empty())
     return make_error("Bridge", "the bridge key is empty");
   auto scripts = page_scripts(key.text);
@@ -56,6 +57,7 @@ Result<std::shared_ptr<const PageBridge>> PageBridge::create(const AppDescriptor
   bridge->assets_ = descriptor.assets.assets;
   bridge->scripts_ = std::move(scripts).value();
   bridge->diagnostics_ = diagnostics ? std::move(diagnostics) : DiagnosticSink(write_to_stderr);
+  bridge->print_refused_ = std::move(print_refused);
   return std::shared_ptr<const PageBridge>(std::move(bridge));
 }
 
@@ -69,6 +71,9 @@ std::optional<CallOutcome> PageBridge::answer_call(const BridgeCall& call) const
     // The shell never stores answer data, so there is nothing to fetch.
     return CallOutcome{false, json_quote("no stored answer data for this call")};
   }
+  // window.print arrives here as the "print" command, which no grant can make the shell carry out.
+  if (call.command == "print" && print_refused_)
+    print_refused_(call.page_url);
   if (!command_is_granted(grants_, call.command, CallSite{window_label_, webview_label_, call.page_url})) {
     return CallOutcome{false, json_quote(refusal_text(call.command))};
   }

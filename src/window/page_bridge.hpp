@@ -52,11 +52,15 @@ class PageBridge {
  public:
   // Receives the one diagnostic line (without its newline) for a call with a wrong key.
   using DiagnosticSink = std::function<void(std::string_view line)>;
+  // Told, with the calling page's address, when a page with the right key asks to print: the shell
+  // never prints, and the window says so.
+  using PrintSink = std::function<void(std::string_view page_url)>;
 
   // Prepares the scripts for `key`. `window_label`/`webview_label` name where calls come from.
   static Result<std::shared_ptr<const PageBridge>> create(const AppDescriptor& descriptor, BridgeKey key,
                                                           std::string window_label, std::string webview_label,
-                                                          DiagnosticSink diagnostics = {});
+                                                          DiagnosticSink diagnostics = {},
+                                                          PrintSink print_refused = {});
 
   // The user scripts, in order; each at document start, main frame only.
   const std::vector<std::string>& user_scripts() const { return scripts_; }
@@ -89,6 +93,7 @@ class PageBridge {
   std::map<std::string, std::vector<std::uint8_t>> assets_;
   std::vector<std::string> scripts_;
   DiagnosticSink diagnostics_;
+  PrintSink print_refused_;
 };
 
 // The refusal text of a command the grant tables do not allow.

@@ -4,6 +4,7 @@
 
 #include "platform/about_panel.hpp"
 #include "platform/menu_bar.hpp"
+#include "platform/notice.hpp"
 
 namespace vantrel {
 namespace testing {
@@ -128,6 +129,19 @@ Result<void> create_web_view(WindowId, const WebViewSettings& settings) {
     return make_error("Runtime", *p.web_view_error);
   p.web_views.push_back(settings);
   return {};
+}
+
+void show_notice(WindowId, const NoticeContent& content, std::chrono::milliseconds, std::function<void()>,
+                 std::function<void()>) {
+  recording_platform().calls.push_back("show_notice " + content.message);
+}
+
+void load_in_web_view(WindowId, const std::string& address) {
+  recording_platform().calls.push_back("load_in_web_view " + address);
+}
+
+void copy_to_clipboard(const std::string& text) {
+  recording_platform().calls.push_back("copy_to_clipboard " + text);
 }
 
 }  // namespace platform

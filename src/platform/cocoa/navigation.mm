@@ -15,6 +15,7 @@
 
 @implementation VantrelNavigationDelegate {
   std::function<bool(std::string_view)> _decide;
+  std::function<void(vantrel::Refusal, std::string_view)> _reportRefusal;
   VantrelCrashReloader* _crashReloader;
   VantrelLoadRecovery* _loadRecovery;
 }
@@ -22,11 +23,22 @@
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init])) {
     _decide = settings.decide_navigation;
+    _reportRefusal = settings.report_refusal;
     _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
     if (settings.load_recovery)
       _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
   }
   return self;
+}
+
+// Tells the core of a file the frame did not show; nothing it throws leaves.
+- (void)reportFile:(NSURL*)url {
+  NSString* address = [url absoluteString];
+  try {
+    if (_reportRefusal && address)
+      _reportRefusal(vantrel::Refusal::FileResponse, vantrel::platform::cocoa::to_std_string(address));
+  } catch (const std::exception&) {
+  }
 }
 
 // The core's answer for one address; a failure inside it cancels instead of
@@ -50,6 +62,7 @@
   if ([navigationAction respondsToSelector:@selector(shouldPerformDownload)] &&
       [navigationAction shouldPerformDownload]) {
     decisionHandler(WKNavigationActionPolicyCancel);
+    [self reportFile:[[navigationAction request] URL]];
     return;
   }
   bool allow = [self allowsAddress:[[[navigationAction request] URL] absoluteString]];
@@ -78,6 +91,8 @@
   if (show && [navigationResponse isForMainFrame])
     [_loadRecovery mainFrameAnsweredByServer:[response isKindOfClass:[NSHTTPURLResponse class]]];
   decisionHandler(show ? WKNavigationResponsePolicyAllow : WKNavigationResponsePolicyCancel);
+  if (!show)
+    [self reportFile:[response URL]];
 }
 
 - (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {

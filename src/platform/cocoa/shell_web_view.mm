@@ -23,6 +23,19 @@ int page_buttons(NSUInteger pressed) {
   return vantrel::page_buttons_mask(held);
 }
 
+// The engine's context-menu entries that lead nowhere in this window: a second
+// window, a saved file, the inspector. The values of WebKit's public menu-item
+// identifiers (macOS 11), spelled out so that no newer symbol is linked.
+bool leads_nowhere(NSUserInterfaceItemIdentifier _Nullable identifier) {
+  static NSSet<NSString*>* const removed = [NSSet setWithArray:@[
+    @"WKMenuItemIdentifierOpenLinkInNewWindow", @"WKMenuItemIdentifierOpenImageInNewWindow",
+    @"WKMenuItemIdentifierOpenFrameInNewWindow", @"WKMenuItemIdentifierOpenMediaInNewWindow",
+    @"WKMenuItemIdentifierDownloadLinkedFile", @"WKMenuItemIdentifierDownloadImage",
+    @"WKMenuItemIdentifierDownloadMedia", @"WKMenuItemIdentifierInspectElement"
+  ]];
+  return identifier && [removed containsObject:identifier];
+}
+
 }  // namespace
 
 @implementation VantrelWebView {
@@ -36,6 +49,27 @@ int page_buttons(NSUInteger pressed) {
   _ownedUIDelegate = UIDelegate;
   [self setNavigationDelegate:navigationDelegate];
   [self setUIDelegate:UIDelegate];
+}
+
+// The context menu keeps Open Link (the policy decides it), copying, editing
+// and spelling suggestions; separators left doubled or at an end go too.
+- (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event {
+  for (NSMenuItem* item in [[menu itemArray] copy]) {
+    if (leads_nowhere([item identifier]))
+      [menu removeItem:item];
+  }
+  bool previousWasSeparator = true;
+  for (NSMenuItem* item in [[menu itemArray] copy]) {
+    if ([item isSeparatorItem] && previousWasSeparator) {
+      [menu removeItem:item];
+      continue;
+    }
+    previousWasSeparator = [item isSeparatorItem];
+  }
+  NSMenuItem* last = [[menu itemArray] lastObject];
+  if (last && [last isSeparatorItem])
+    [menu removeItem:last];
+  [super willOpenMenu:menu withEvent:event];
 }
 
 // The click that activates an inactive window only activates it.

@@ -15,5 +15,6 @@ set(VANTREL_COCOA_SOURCES
   menu_bar.mm
   about_panel.mm
   ns_string.mm
+  notice.mm
 )
 list(TRANSFORM VANTREL_COCOA_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -31,11 +31,14 @@ std::string origin_address(WKSecurityOrigin* origin) {
 
 @implementation VantrelUIDelegate {
   std::function<bool(std::string_view)> _allowMediaCapture;
+  std::function<void(vantrel::Refusal, std::string_view)> _reportRefusal;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
-  if ((self = [super init]))
+  if ((self = [super init])) {
     _allowMediaCapture = settings.allow_media_capture;
+    _reportRefusal = settings.report_refusal;
+  }
   return self;
 }
 
@@ -43,12 +46,17 @@ std::string origin_address(WKSecurityOrigin* origin) {
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
                     windowFeatures:(WKWindowFeatures*)windowFeatures {
-  // No new windows: the request opens nothing and its address goes nowhere from
-  // here.
+  // No new windows: the request opens nothing. The core hears of its address
+  // and tells the user of one that would have loaded in this window.
   (void)webView;
   (void)configuration;
-  (void)navigationAction;
   (void)windowFeatures;
+  NSString* address = [[[navigationAction request] URL] absoluteString];
+  try {
+    if (_reportRefusal && address)
+      _reportRefusal(vantrel::Refusal::NewWindow, vantrel::platform::cocoa::to_std_string(address));
+  } catch (const std::exception&) {
+  }
   return nil;
 }
 

@@ -63,6 +63,13 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   [web_view loadRequest:request];
 
   [web_view setAllowsLinkPreview:YES];
+  // Spelling is checked as the user types, as in the system's own text fields.
+  id spelling = web_view;
+  if ([spelling respondsToSelector:@selector(isContinuousSpellCheckingEnabled)] &&
+      [spelling respondsToSelector:@selector(toggleContinuousSpellChecking:)] &&
+      ![spelling isContinuousSpellCheckingEnabled]) {
+    [spelling toggleContinuousSpellChecking:nil];
+  }
   VantrelContainerView* container = [[VantrelContainerView alloc] initWithFrame:[[window contentView] frame]];
   [container setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [container addSubview:web_view];

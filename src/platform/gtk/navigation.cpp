@@ -1,5 +1,6 @@
 // Navigation on WebKitGTK: every navigation and new-window action of every frame goes to the core's
-// decision, and so does every response; new windows and downloads lead nowhere.
+// decision, and so does every response; new windows and downloads lead nowhere, and the core is told of
+// each such refusal so the window can say so.
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -17,8 +18,20 @@ constexpr const char* kStateKey = "vantrel-navigation";
 
 struct NavigationState {
   std::function<bool(std::string_view)> decide;
+  std::function<void(Refusal, std::string_view)> report_refusal;
   DownloadLinkMark download_link;
 };
+
+void report(NavigationState* state, Refusal refusal, const char* address) {
+  if (!state || !state->report_refusal || !address)
+    return;
+  // Telling is secondary to refusing: nothing it throws may leave the engine's callback.
+  try {
+    state->report_refusal(refusal, address);
+  } catch (...) {
+    g_warning("vantrel: a refusal notice failed");
+  }
+}
 
 NavigationState* state_of(WebKitWebView* view) {
   return static_cast<NavigationState*>(g_object_get_data(G_OBJECT(view), kStateKey));
@@ -31,21 +44,26 @@ bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decis
     return false;
   // A link marked for download: cancelled without asking the policy, so nothing is downloaded and
   // nothing is handed to the browser.
-  if (state.download_link.take_if_marked(uri))
+  if (state.download_link.take_if_marked(uri)) {
+    report(&state, Refusal::FileResponse, uri);
     return false;
+  }
   return state.decide && state.decide(uri);
 }
 
 // A file (an attachment, or a type the engine cannot show) never replaces the frame's page. `ignore`
 // cancels the load and keeps the page with its script state; unlike the engine's default for such
 // responses it does not turn the response into a download.
-bool show_response(WebKitResponsePolicyDecision* decision) {
+bool show_response(NavigationState* state, WebKitResponsePolicyDecision* decision) {
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
   const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
   ResponseFacts facts{disposition ? disposition : "",
                       webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE};
-  return decide_response(facts) == ResponseDecision::Show;
+  if (decide_response(facts) == ResponseDecision::Show)
+    return true;
+  report(state, Refusal::FileResponse, response ? webkit_uri_response_get_uri(response) : nullptr);
+  return false;
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -62,7 +80,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
       }
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      if (show_response(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+      if (show_response(state, WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -73,8 +91,11 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
-// No new web view: window.open and target=_blank open nothing.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+// No new web view: window.open and target=_blank open nothing. The core hears of the address (and tells
+// the user only of one that would have loaded in this window).
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  report(state_of(view), Refusal::NewWindow, request ? webkit_uri_request_get_uri(request) : nullptr);
   return nullptr;
 }
 
@@ -108,7 +129,8 @@ void install_download_guard(WebKitWebView* view) {
 }  // namespace
 
 void attach_navigation(WebKitWebView* view, const WebViewSettings& settings) {
-  g_object_set_data_full(G_OBJECT(view), kStateKey, new NavigationState{settings.decide_navigation, {}},
+  g_object_set_data_full(G_OBJECT(view), kStateKey,
+                         new NavigationState{settings.decide_navigation, settings.report_refusal, {}},
                          [](gpointer data) { delete static_cast<NavigationState*>(data); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);

@@ -1,10 +1,12 @@
 // The web view of a window on WebKitGTK: its persistent website data, its settings and its first load.
 #include <string>
+#include <vector>
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/render_defaults.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "platform/web_view.hpp"
+#include "window/spelling_languages.hpp"
 
 namespace vantrel::platform {
 namespace gtk {
@@ -37,6 +39,20 @@ WebKitSettings* make_settings(const WebViewSettings& view_settings) {
   return settings;
 }
 
+// Spelling is checked as the user types, in the languages of the user's locale.
+void enable_spell_checking(WebKitWebContext* context) {
+  std::vector<std::string> names;
+  for (const gchar* const* name = g_get_language_names(); name && *name; ++name)
+    names.emplace_back(*name);
+  std::vector<std::string> languages = spelling_languages(names);
+  std::vector<const char*> list;
+  for (const auto& language : languages)
+    list.push_back(language.c_str());
+  list.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, list.data());
+}
+
 }  // namespace
 }  // namespace gtk
 
@@ -51,6 +67,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   gtk::GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   WebKitWebContext* context = webkit_web_context_get_default();
   gtk::prepare_page_bridge(context, content.get(), settings);
+  gtk::enable_spell_checking(context);
 
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(),
                                               "web-context", context, "settings", web_settings.get(),
@@ -69,7 +86,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   gtk::attach_drop_guard(view);
   gtk::attach_zoom_guard(view);
 
-  gtk_window_set_child(window, widget);
+  gtk_window_set_child(window, gtk::wrap_in_notice_overlay(window, view));
   webkit_web_view_load_uri(view, settings.start_url.c_str());
   gtk_widget_grab_focus(widget);
   return {};

@@ -20,6 +20,10 @@ void attach_zoom_guard(WebKitWebView* view);
 // the context menu.
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings);
 
+// notice.cpp: puts the web view in an overlay that carries the window's notice bar; returns the overlay,
+// which becomes the window's content.
+GtkWidget* wrap_in_notice_overlay(GtkWindow* window, WebKitWebView* view);
+
 // web_view_load.cpp: a failed main-frame load shows the core's built-in page instead of the engine's, and
 // the address is loaded again by itself, on the core's pacing.
 void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings);

@@ -10,6 +10,7 @@ namespace {
 
 struct RequestState {
   std::function<bool(std::string_view)> allow_media_capture;
+  std::function<void(Refusal, std::string_view)> report_refusal;
 };
 
 bool is_media_capture(WebKitPermissionRequest* request) {
@@ -90,36 +91,86 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   return TRUE;
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
-  // Developer extras are off, so the engine offers no inspector entry; this keeps it so whatever the
-  // engine's defaults become.
+// Entries of the engine's menu that lead nowhere in this window: a second window, a file saved, or the
+// inspector (developer extras are off, so the engine offers none; this keeps it so whatever its defaults
+// become). Open Link, copying, editing and spelling suggestions stay.
+bool leads_nowhere(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void remove_entries_leading_nowhere(WebKitContextMenu* menu) {
   for (GList* item = webkit_context_menu_get_items(menu); item;) {
     GList* next = item->next;
     auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
-    if (webkit_context_menu_item_get_stock_action(entry) == WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+    if (WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(entry))
+      remove_entries_leading_nowhere(submenu);
+    if (leads_nowhere(webkit_context_menu_item_get_stock_action(entry)))
       webkit_context_menu_remove(menu, entry);
+    item = next;
+  }
+  // A separator left at either end, or next to another, separates nothing.
+  bool previous_was_separator = true;
+  for (GList* item = webkit_context_menu_get_items(menu); item;) {
+    GList* next = item->next;
+    auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+    bool separator = webkit_context_menu_item_is_separator(entry) != FALSE;
+    if (separator && previous_was_separator) {
+      webkit_context_menu_remove(menu, entry);
+    } else {
+      previous_was_separator = separator;
     }
     item = next;
   }
+  if (GList* last = g_list_last(webkit_context_menu_get_items(menu))) {
+    auto* entry = WEBKIT_CONTEXT_MENU_ITEM(last->data);
+    if (webkit_context_menu_item_is_separator(entry))
+      webkit_context_menu_remove(menu, entry);
+  }
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer) {
+  remove_entries_leading_nowhere(menu);
   return FALSE;  // show the (remaining) menu
 }
 
 // The engine's own print, which a frame's window.print (or the main frame's, reached through a frame)
-// still calls: answered here, so no print dialog opens and nothing is printed. The main frame's
-// window.print is the page bridge's and never gets this far.
-gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+// still calls: answered here, so no print dialog opens and nothing is printed; the core hears of it with
+// the page's address. The main frame's window.print is the page bridge's and never gets this far.
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
+  auto* state = static_cast<RequestState*>(data);
+  const char* page = webkit_web_view_get_uri(view);
+  try {
+    if (state->report_refusal && page)
+      state->report_refusal(Refusal::Print, page);
+  } catch (...) {
+    g_warning("vantrel: the print notice failed");
+  }
   return TRUE;
 }
 
 }  // namespace
 
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings) {
-  auto* state = new RequestState{settings.allow_media_capture};
+  auto* state = new RequestState{settings.allow_media_capture, settings.report_refusal};
   g_signal_connect_data(
       view, "permission-request", G_CALLBACK(on_permission_request), state,
       [](gpointer data, GClosure*) { delete static_cast<RequestState*>(data); }, GConnectFlags(0));
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
-  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+  g_signal_connect(view, "print", G_CALLBACK(on_print), state);
   g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
 }
