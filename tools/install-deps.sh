@@ -6,11 +6,12 @@ set -euo pipefail
 packages=(
   # build
   g++ clang cmake ninja-build pkg-config make libwebkitgtk-6.0-dev libgtk-4-dev
-  # run (software GL is only a Recommends of the engine)
-  libgl1-mesa-dri
+  # run (software GL is only a Recommends of the engine; spell checking needs the enchant providers and a
+  # dictionary, US English being the fallback)
+  libgl1-mesa-dri libenchant-2-2 hunspell-en-us
   # tests, sanitizers, fuzzing, benchmarks, style
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
-  xvfb xauth xdotool xclip imagemagick python3 openssl ca-certificates iproute2 util-linux
+  xvfb xauth xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng python3 openssl ca-certificates iproute2 util-linux
   # the start-up benchmark: idle system calls, and a session bus as on a desktop
   strace dbus-daemon
 )

@@ -1,0 +1,193 @@
+"""What the window refuses stays refused, and the user is told: a notice across the top of the web view,
+read here from the screen, whose one button alone acts. The context menu offers nothing that leads nowhere,
+and a misspelt word gets suggestions."""
+
+import os
+import re
+import subprocess
+
+import harness
+import server
+from harness import DASHBOARD_HOST, VantrelTestCase
+
+DASHBOARD = f"https://{DASHBOARD_HOST}"
+
+
+def report_page(key):
+    return server.html(f'<!doctype html><script src="/report.js"></script><script>report("{key}", '
+                       f'location.pathname)</script>')
+
+
+class Notices(VantrelTestCase):
+    root_page = "nav/refusals.html"
+
+    def setUp(self):
+        super().setUp()
+        self.shots = 0
+        self.fail_launches = False
+        self.server.add_route("/files/export.csv", server.attachment("export.csv", b"a,b\n1,2\n", "text/csv"))
+        for path in ("/reports/q3", "/reports/q4", "/reports/linked"):
+            self.server.add_route(path, report_page("opened"))
+
+    def environment(self):
+        env = super().environment()
+        if self.fail_launches:
+            env["VANTREL_E2E_LAUNCH_FAIL"] = "1"
+        return env
+
+    # ---- the screen, read back ----
+
+    def words(self, app, whole_screen=False):
+        """The words on the window (or the whole screen, for menus), with their screen positions."""
+        self.shots += 1
+        shot = os.path.join(self.tmp, f"shot{self.shots}.png")
+        big = os.path.join(self.tmp, f"shot{self.shots}-2x.png")
+        target = "root" if whole_screen else str(app.window())
+        subprocess.run(["import", "-window", target, shot], env=app.env, check=True, capture_output=True,
+                       timeout=60)
+        subprocess.run(["convert", shot, "-resize", "200%", big], check=True, capture_output=True, timeout=60)
+        tsv = subprocess.run(["tesseract", big, "-", "tsv"], check=True, capture_output=True, text=True,
+                             timeout=120).stdout
+        origin = (0, 0) if whole_screen else app.geometry()[:2]
+        words = []
+        for line in tsv.splitlines()[1:]:
+            cols = line.split("\t")
+            if len(cols) == 12 and cols[11].strip():
+                left, top, width, height = (int(v) // 2 for v in cols[6:10])
+                words.append((cols[11].strip(), origin[0] + left + width // 2, origin[1] + top + height // 2))
+        return words
+
+    @staticmethod
+    def text_of(words):
+        return " ".join(w for w, _, _ in words)
+
+    def wait_text(self, app, pattern, whole_screen=False):
+        """Polls the screen until `pattern` (a regular expression, case-insensitive) is on it."""
+        return harness.poll(
+            lambda: (lambda words: words if re.search(pattern, self.text_of(words), re.I) else None)(
+                self.words(app, whole_screen)),
+            what=f"{pattern!r} on the screen")
+
+    def click_word(self, app, words, word):
+        matches = [(x, y) for w, x, y in words if w == word]
+        self.assertTrue(matches, f"{word!r} not among {self.text_of(words)!r}")
+        x, y = matches[-1]  # the button's, right of the message
+        app._xdotool("mousemove", x, y)
+        app._xdotool("click", 1)
+
+    def click_target(self, app, page, name, button=1):
+        x, y = page["targets"][name]
+        app.click(x, y + app.size()[1] - page["innerHeight"], button)
+
+    def same_page(self, app, page, count):
+        self.click_target(app, page, "ping")
+        self.assertEqual(self.wait_report("ping", count=count), page["token"])
+        self.assertEqual(len(self.server.reports("refusals")), 1)
+
+    # ---- each refusal ----
+
+    def test_a_file_is_refused_and_open_in_browser_hands_it_on(self):
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.click_target(app, page, "csv")
+        self.server.wait_request(DASHBOARD_HOST, "/files/export.csv")
+        words = self.wait_text(app, r"doesn.t save files\. Open it in your browser to download it")
+        self.same_page(app, page, 1)
+        self.assertEqual(self.launcher_calls(), [])
+        self.click_word(app, words, "Browser")
+        self.assertEqual(self.wait_launcher_calls(), [[f"{DASHBOARD}/files/export.csv"]])
+        self.same_page(app, page, 2)
+        self.assertEqual(len(self.server.requests(DASHBOARD_HOST, "/files/export.csv")), 1)
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_a_new_window_is_refused_and_open_here_loads_it(self):
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.click_target(app, page, "blank")
+        words = self.wait_text(app, r"shows the dashboard in one window")
+        self.same_page(app, page, 1)
+        self.assertEqual(self.server.requests(DASHBOARD_HOST, "/reports/q3"), [])
+        self.click_word(app, words, "Here")
+        self.assertEqual(self.wait_report("opened"), "/reports/q3")
+        self.assertEqual(self.launcher_calls(), [])
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_printing_is_refused_and_open_in_browser_hands_on_the_page(self):
+        # From a frame (the engine's own print) and from the page (the page bridge's), one run each.
+        for run, target in enumerate(("frame-print", "print"), start=1):
+            with self.subTest(target):
+                app = self.launch()
+                page = self.wait_report("refusals", count=run)
+                page = self.server.reports("refusals")[-1].value
+                self.click_target(app, page, target)
+                words = self.wait_text(app, r"Printing isn.t available in Vantrel\. Open this page in your browser")
+                self.assertEqual(len(self.launcher_calls()), run - 1)
+                self.click_word(app, words, "Browser")
+                self.assertEqual(self.wait_launcher_calls(run)[-1], [f"{DASHBOARD}/"])
+                self.click_target(app, page, "ping")
+                self.assertEqual(self.wait_report("ping", count=run), page["token"])
+                self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_a_failed_launch_shows_the_host_and_copy_link_copies_it(self):
+        self.fail_launches = True
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.click_target(app, page, "outside")
+        self.assertEqual(self.wait_launcher_calls(), [["https://outside.example.test/a?b=1"]])
+        words = self.wait_text(app, r"couldn.t open this link in your browser\. outside\.example\.test")
+        self.same_page(app, page, 1)
+        self.click_word(app, words, "Link")
+        clip = harness.poll(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=app.env,
+                                                   capture_output=True, text=True, timeout=30).stdout or None,
+                            what="the clipboard")
+        self.assertEqual(clip, "https://outside.example.test/a?b=1")
+        self.assertEqual(len(self.launcher_calls()), 1)
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_a_loop_of_new_windows_leaves_one_notice_and_the_window_answers(self):
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.click_target(app, page, "loop")
+        self.assertEqual(self.wait_report("looped"), 200)
+        words = self.wait_text(app, r"one window")
+        self.assertEqual(len(re.findall(r"one window", self.text_of(words), re.I)), 1)
+        self.assertEqual(len(re.findall(r"Dismiss", self.text_of(words))), 1)
+        self.assertEqual([r for r in self.server.requests(DASHBOARD_HOST) if r.path.startswith("/reports/")], [])
+        app.key("ctrl+q")
+        self.assertEqual(app.wait_exit(timeout=10), 0)
+
+    # ---- the context menu and spelling ----
+
+    def menu_words(self, app, page, target):
+        self.click_target(app, page, target, button=3)
+        words = self.wait_text(app, r"Copy", whole_screen=True)
+        app.key("Escape")
+        return self.text_of(words)
+
+    def test_the_context_menu_offers_nothing_that_leads_nowhere(self):
+        app = self.launch()
+        page = self.wait_report("refusals")
+        link = self.menu_words(app, page, "link")
+        self.assertRegex(link, r"Open Link")
+        self.assertRegex(link, r"Copy Link")
+        image = self.menu_words(app, page, "image")
+        self.assertRegex(image, r"Copy Image")
+        for text in (link, image):
+            self.assertNotRegex(text, r"(?i)new window|download|save|inspect")
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_a_misspelt_word_gets_suggestions(self):
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.click_target(app, page, "text")
+        app.type_text("recieve ")
+        # Right-click on the word, at the start of the field.
+        x, y = page["targets"]["text"]
+        app.click(x - 160, y + app.size()[1] - page["innerHeight"] - 22, 3)
+        self.wait_text(app, r"receive", whole_screen=True)
+        app.key("Escape")
+        self.assertEqual(self.close_and_wait(app), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
