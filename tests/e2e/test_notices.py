@@ -41,11 +41,16 @@ class Notices(VantrelTestCase):
         """The words on the window (or the whole screen, for menus), with their screen positions."""
         self.shots += 1
         shot = os.path.join(self.tmp, f"shot{self.shots}.png")
-        big = os.path.join(self.tmp, f"shot{self.shots}-2x.png")
+        big = os.path.join(self.tmp, f"shot{self.shots}-big.png")
         target = "root" if whole_screen else str(app.window())
         subprocess.run(["import", "-window", target, shot], env=app.env, check=True, capture_output=True,
                        timeout=60)
-        subprocess.run(["convert", shot, "-resize", "200%", big], check=True, capture_output=True, timeout=60)
+        # Menus: dark text on light, read as it is. The window: the notice's light text on grey reads best
+        # in black and white.
+        # Notices are read from the window's top edge only (the menu bar and the notice).
+        scale, filters = (2, []) if whole_screen else (3, ["-crop", "10000x140+0+0", "+repage", "-colorspace", "gray"])
+        filters += ["-resize", f"{scale}00%"] + ([] if whole_screen else ["-threshold", "60%"])
+        subprocess.run(["convert", shot, *filters, big], check=True, capture_output=True, timeout=60)
         tsv = subprocess.run(["tesseract", big, "-", "tsv"], check=True, capture_output=True, text=True,
                              timeout=120).stdout
         origin = (0, 0) if whole_screen else app.geometry()[:2]
@@ -53,7 +58,7 @@ class Notices(VantrelTestCase):
         for line in tsv.splitlines()[1:]:
             cols = line.split("\t")
             if len(cols) == 12 and cols[11].strip():
-                left, top, width, height = (int(v) // 2 for v in cols[6:10])
+                left, top, width, height = (int(v) // scale for v in cols[6:10])
                 words.append((cols[11].strip(), origin[0] + left + width // 2, origin[1] + top + height // 2))
         return words
 
