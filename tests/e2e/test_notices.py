@@ -185,12 +185,31 @@ class Notices(VantrelTestCase):
         app = self.launch()
         page = self.wait_report("refusals")
         self.click_target(app, page, "text")
-        app.type_text("recieve ")
-        # Right-click on the word, at the start of the field.
+        # Typed as a user would; a busy machine can lose keys on the way, so until the field holds the word.
+        def typed():
+            app.key("ctrl+a", "BackSpace")
+            app._xdotool("type", "--delay", 150, "recieve ")
+            return harness.poll(lambda: (self.server.reports("typed") or [None])[-1], what="the field's text"
+                                ).value == "recieve " or None
+
+        harness.poll(typed, what="the misspelt word in the field")
+        # Right-click on the word, at the start of the field, until the checker has marked it (it works
+        # after the word is typed, and on its own time).
         x, y = page["targets"]["text"]
-        app.click(x - 160, y + app.size()[1] - page["innerHeight"] - 22, 3)
-        self.wait_text(app, r"receive", whole_screen=True)
-        app.key("Escape")
+        word_x, word_y = x - 170, y + app.size()[1] - page["innerHeight"] - 24
+
+        def suggestions():
+            app.click(word_x, word_y, 3)
+            found = None
+            try:
+                found = harness.poll(
+                    lambda: (lambda w: w if re.search(r"Select All", self.text_of(w)) else None)(
+                        self.words(app, whole_screen=True)), what="the context menu")
+            finally:
+                app.key("Escape")
+            return found if re.search(r"\breceive\b", self.text_of(found)) else None
+
+        harness.poll(suggestions, what="a suggestion for the misspelt word")
         self.assertEqual(self.close_and_wait(app), 0)
 
 
