@@ -85,7 +85,8 @@ std::string accelerator(const menu::MenuItem& item) {
   return accel + item.key_equivalent;
 }
 
-// The window the user works in, and the web view that fills it.
+// The window the user works in, and the web view that fills it (inside the overlay that carries the
+// window's notice).
 GtkWindow* active_window() {
   return gtk_application_get_active_window(application());
 }
@@ -93,6 +94,8 @@ GtkWindow* active_window() {
 WebKitWebView* active_web_view() {
   GtkWindow* window = active_window();
   GtkWidget* child = window ? gtk_window_get_child(window) : nullptr;
+  if (child && GTK_IS_OVERLAY(child))
+    child = gtk_overlay_get_child(GTK_OVERLAY(child));
   return child && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
