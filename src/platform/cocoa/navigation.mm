@@ -7,7 +7,6 @@
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -36,7 +35,7 @@
     return false;
   try {
     return _decide(vantrel::platform::cocoa::to_std_string(address));
-  } catch (const std::exception&) {
+  } catch (...) {
     return false;
   }
 }
@@ -72,7 +71,7 @@
     std::string disposition_text = vantrel::platform::cocoa::to_std_string(disposition);
     vantrel::ResponseFacts facts{disposition_text, [navigationResponse canShowMIMEType] == YES};
     show = vantrel::decide_response(facts) == vantrel::ResponseDecision::Show;
-  } catch (const std::exception&) {
+  } catch (...) {
     show = false;  // in doubt, the page stays
   }
   if (show && [navigationResponse isForMainFrame])
