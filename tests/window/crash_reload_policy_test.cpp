@@ -117,7 +117,7 @@ TEST(PendingCrashRecovery, ACommitMeanwhileCancelsIt) {
   struct Row {
     const char* what;
     std::vector<Event> events;
-    bool cancelled_by_last_commit;
+    bool cancelled;  // by the last commit, with no loss after it
     std::optional<Step> when_over;
   };
   const Row rows[] = {
@@ -143,11 +143,12 @@ TEST(PendingCrashRecovery, ACommitMeanwhileCancelsIt) {
       if (event == Event::kCommit) {
         cancelled = pending.on_load_committed();
       } else {
+        cancelled = false;
         pending.wait(event == Event::kWaitReload ? Step::kReload : Step::kLoadStartAddress);
         EXPECT_TRUE(pending.waiting());
       }
     }
-    EXPECT_EQ(cancelled, row.cancelled_by_last_commit);
+    EXPECT_EQ(cancelled, row.cancelled);
     EXPECT_EQ(pending.waiting(), row.when_over.has_value());
     EXPECT_EQ(pending.on_delay_over(), row.when_over);
     // A timer fires once; anything later finds nothing to do.

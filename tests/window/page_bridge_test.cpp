@@ -275,8 +275,9 @@ TEST_F(PageBridgeTest, TheSendersOriginMeetsTheGrants) {
     return run && *json_string(run->answer_json) != "Command app_name not allowed by ACL";
   };
   EXPECT_TRUE(granted(main_frame()));
-  EXPECT_FALSE(granted({true, "https://sign-in.example", kPage}));
-  EXPECT_FALSE(granted({true, "", kPage}));  // an unknown sender gets no origin's grant
+  // The page being left, still running while the web view already shows the dashboard's address.
+  EXPECT_FALSE(granted({true, "https://sign-in.example", ""}));
+  EXPECT_FALSE(granted({true, "", ""}));  // an unknown sender gets no origin's grant
 
   SchemeRequest request = scheme_call("app_name");
   request.sender = {std::nullopt, "https://sign-in.example", ""};
