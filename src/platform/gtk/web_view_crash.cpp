@@ -17,7 +17,7 @@ struct CrashState {
   std::string start_url;
   bool page_committed = false;
   guint timer = 0;
-  PendingCrashRecovery pending;
+  PendingCrashRecovery pending{};
 
   ~CrashState() { stop_timer(); }
 
