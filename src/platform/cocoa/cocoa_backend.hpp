@@ -27,15 +27,16 @@ namespace vantrel::platform::cocoa {
 // The core's handler, set by create_event_loop.
 LoopHandler& loop_handler();
 
-// Runs a core call made inside a notification that AppKit sends to the
-// application delegate. Nothing may unwind through AppKit, and such a failure
-// cannot be passed back: a throw is reported and the process aborts.
+// Runs a core call made inside a notification that AppKit sends (to the
+// application delegate, or a window's question whether it may close). Nothing
+// may unwind through AppKit, and such a failure cannot be passed back: a throw
+// is reported and the process aborts.
 template <typename Call>
 auto notify_core(Call&& call) -> decltype(call()) {
   try {
     return call();
   } catch (...) {
-    fatal_abort("the application delegate's notification failed with " + current_exception_text());
+    fatal_abort("an AppKit notification failed with " + current_exception_text());
   }
 }
 

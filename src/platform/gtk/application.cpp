@@ -19,8 +19,14 @@ std::atomic<bool> g_pass_scheduled{false};
 
 gboolean run_pass(gpointer) {
   g_pass_scheduled = false;
-  if (g_handler)
-    g_handler->loop_pass();
+  // Nothing may unwind into the main loop. A throw is a failure during an ordinary pass: reported, and the
+  // process ends with the fatal status.
+  try {
+    if (g_handler)
+      g_handler->loop_pass();
+  } catch (...) {
+    fatal_exit("a loop pass failed with " + current_exception_text());
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -30,7 +36,12 @@ void on_activate(GApplication*, gpointer) {
   if (launched)
     return;
   launched = true;
-  g_handler->did_finish_launching();
+  // The launch notification cannot pass a failure back: a throw is reported and the process aborts.
+  try {
+    g_handler->did_finish_launching();
+  } catch (...) {
+    fatal_abort("the launch notification failed with " + current_exception_text());
+  }
   wake_event_loop();
 }
 
