@@ -163,9 +163,12 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
   bool dashboard = !page_shown_ || start_address || *retry_url == sources_.start_url;
 
   ++failures_;
+  // The dashboard's own server (any page of its start host) comes back when the network or the server
+  // does; so does any page while the computer is offline.
+  auto host = parsed ? parsed->host() : std::nullopt;
+  bool own_server = host && start && start->host() == host && parsed->scheme() == start->scheme();
   bool retries = true;
-  if (!dashboard && kind != LoadErrorKind::Offline) {
-    auto host = parsed ? parsed->host() : std::nullopt;
+  if (!dashboard && !own_server && kind != LoadErrorKind::Offline) {
     bool never_resolves = kind == LoadErrorKind::NameNotResolved && host && !host_name_can_exist(*host);
     retries = !never_resolves && failures_ <= kOtherPageRetries;
   }

@@ -10,13 +10,15 @@
 // by a file response, by a newer navigation) is not a failure.
 //
 // The dashboard and its other pages: a failure of the dashboard itself (its start address, a sign-in page,
-// or any address before the window has shown a first page) says that the dashboard cannot be reached and
-// is retried for as long as it takes, since the network may come back. A failure of any other page (a
-// dead link, a retired sub-domain) says that this page cannot be reached, offers "Back to the Dashboard"
-// beside "Try again", and is retried by itself only a few times: a page that stays away is more likely
-// gone than waiting for the network, and the user has a way out. Such a page is retried without limit
-// only when the computer itself is offline, and never when its host name cannot exist (a label longer
-// than 63 bytes or a name longer than 253), since no network will ever resolve it.
+// or any address before the window has shown a first page) says that the dashboard cannot be reached. A
+// failure of any other page says that this page cannot be reached and offers "Back to the Dashboard"
+// beside "Try again". The dashboard's own addresses (its start address, a sign-in page, any page of the
+// start host) are retried for as long as it takes, since the network or the server may come back. A page
+// of another host of the domain (a dead link, a retired sub-domain) is retried by itself only a few times:
+// a host that stays away is more likely gone than waiting for the network, and the user has a way out.
+// Such a page is retried without limit only when the computer itself is offline, and never when its host
+// name cannot exist (a label longer than 63 bytes or a name longer than 253), since no network will ever
+// resolve it.
 //
 // Leaving the built-in page (back or forward, "Back to the Dashboard", any new load) ends its wait: no
 // retry happens after it. A retry that ends as cancelled (a file, a refused redirect, an empty answer)
@@ -112,7 +114,7 @@ class LoadRecovery {
   LoadRecovery(LoadSources sources, Clock now, Timing timing)
       : sources_(std::move(sources)), now_(std::move(now)), timing_(timing) {}
 
-  // Other pages of the dashboard are retried by themselves at most this many times.
+  // Pages of other hosts of the domain are retried by themselves at most this many times.
   static constexpr int kOtherPageRetries = 3;
 
   // A main-frame load of `url` failed. The page to show in its place and when to load `retry_url`, or

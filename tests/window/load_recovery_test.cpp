@@ -105,27 +105,47 @@ TEST(LoadRecoveryPages, TheDashboardAndOtherPagesAreToldApart) {
   }
 }
 
-TEST_F(LoadRecoveryTest, AnotherPageIsRetriedByItselfAFewTimesThenOnlyByTryAgain) {
-  recovery.on_page_shown();
-  const char* dead = "https://retired.corp-example.test/";
-  auto page = recovery.on_load_failed(LoadErrorKind::NameNotResolved, dead);
-  ASSERT_TRUE(page);
-  EXPECT_EQ(page->retry_url, dead);
-  std::vector<std::optional<milliseconds>> delays{page->retry_in};
-  for (int i = 0; i < LoadRecovery::kOtherPageRetries; ++i) {
-    recovery.on_retry_started();
-    page = recovery.on_load_failed(LoadErrorKind::NameNotResolved, dead);
-    ASSERT_TRUE(page);
-    delays.push_back(page->retry_in);
+// Pages of another host of the domain are retried by themselves a few times, then only by "Try again";
+// the dashboard's own server and a computer that is offline are waited for without limit.
+TEST_F(LoadRecoveryTest, HowLongAPageIsRetriedByItself) {
+  using Delays = std::vector<std::optional<milliseconds>>;
+  struct Case {
+    const char* url;
+    LoadErrorKind kind;
+    Delays delays;
+  };
+  const Delays stops{seconds(2), seconds(4), seconds(8), std::nullopt, std::nullopt};
+  const Delays goes_on{seconds(2), seconds(4), seconds(8), seconds(16), seconds(30)};
+  for (const Case& c : {
+           Case{"https://retired.corp-example.test/", LoadErrorKind::NameNotResolved, stops},
+           Case{"https://app.corp-example.test/x", LoadErrorKind::ConnectionRefused, stops},
+           Case{"https://dashboard.corp-example.test/reports", LoadErrorKind::ConnectionRefused, goes_on},
+           Case{"https://retired.corp-example.test/", LoadErrorKind::Offline, goes_on},
+           Case{kDashboard, LoadErrorKind::NameNotResolved, goes_on},
+       }) {
+    SCOPED_TRACE(c.url);
+    LoadRecovery r{LoadSources{kDomain, {}, kDashboard}, [this] { return now; }};
+    r.on_page_shown();
+    Delays delays;
+    std::optional<UnreachablePage> page;
+    for (std::size_t i = 0; i < c.delays.size(); ++i) {
+      if (i > 0)
+        r.on_retry_started();  // by itself, or by "Try again" once it stopped
+      page = r.on_load_failed(c.kind, c.url);
+      ASSERT_TRUE(page);
+      delays.push_back(page->retry_in);
+    }
+    EXPECT_EQ(delays, c.delays);
+    bool stopped = !c.delays.back();
+    EXPECT_EQ(r.waits(), !stopped);
+    EXPECT_EQ(page->html.find("trying again by itself") == std::string::npos, stopped);
+    if (stopped) {
+      EXPECT_EQ(r.on_network_changed(), std::nullopt);  // a network change brings nothing either
+      // Leaving the page (a new load) starts the count over.
+      r.on_left();
+      EXPECT_EQ(r.on_load_failed(c.kind, c.url)->retry_in, seconds(2));
+    }
   }
-  EXPECT_EQ(delays,
-            (std::vector<std::optional<milliseconds>>{seconds(2), seconds(4), seconds(8), std::nullopt}));
-  EXPECT_FALSE(recovery.waits());
-  EXPECT_EQ(page->html.find("trying again by itself"), std::string::npos);
-  EXPECT_EQ(recovery.on_network_changed(), std::nullopt);  // stopped: a network change brings nothing
-  // "Try again" leaves the page for a new load: it starts the count over.
-  recovery.on_left();
-  EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::NameNotResolved, dead)->retry_in, seconds(2));
 }
 
 // Every way of leaving the built-in page ends its wait, whatever the wait was doing; a page that arrives
