@@ -20,6 +20,7 @@ class InstalledProgram(VantrelTestCase):
         self.assertEqual(self.wait_report("loaded"), harness.START_URL)
         # Desktops match a window to its desktop entry by WM_CLASS; the entry names it in StartupWMClass.
         wm_class = x11.class_hint(self.xvfb.display, app.window())
+        print("WM_CLASS:", wm_class)
         self.assertIn(os.environ["VANTREL_PACKAGE_STARTUP_WM_CLASS"], wm_class or ())
         app.key("ctrl+q")
         self.assertEqual(app.wait_exit(), 0)
