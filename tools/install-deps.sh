@@ -11,6 +11,8 @@ packages=(
   # tests, sanitizers, fuzzing, benchmarks, style
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
   xvfb xauth xdotool xclip imagemagick python3 openssl ca-certificates iproute2 util-linux
+  # the Debian package (make package) and its checks
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream
   # the start-up benchmark: idle system calls, and a session bus as on a desktop
   strace dbus-daemon
 )
