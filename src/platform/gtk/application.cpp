@@ -114,6 +114,13 @@ bool take_website_data() {
   return true;
 }
 
+// "startup" comes only in the instance that runs the application, never in a second start that hands its
+// "activate" to the first over the session bus (that one must end as soon as it has).
+void on_startup(GApplication* app, gpointer) {
+  // The application decides when it ends (its last window, or Quit), not GTK's window count.
+  g_application_hold(app);
+}
+
 void on_activate(GApplication* app, gpointer) {
   // The first "activate" is the launch. Any later one is a second start of the program, forwarded by
   // GApplication over the session bus: the running window comes to the front and that start ends.
@@ -170,13 +177,12 @@ Result<void> create_event_loop(LoopHandler& handler) {
   // Hide and Quit titles are made from it.
   g_set_application_name("Vantrel");
   gtk::g_handler = &handler;
+  g_signal_connect(gtk::g_app, "startup", G_CALLBACK(gtk::on_startup), nullptr);
   g_signal_connect(gtk::g_app, "activate", G_CALLBACK(gtk::on_activate), nullptr);
   return {};
 }
 
 void run_event_loop() {
-  // The application decides when it ends (its last window, or Quit), not GTK's window count.
-  g_application_hold(G_APPLICATION(gtk::g_app));
   // No arguments reach GTK: the program's arguments are accepted and ignored.
   g_application_run(G_APPLICATION(gtk::g_app), 0, nullptr);
 }
