@@ -56,7 +56,9 @@ class LauncherQueueTest : public ::testing::Test {
   std::shared_ptr<LauncherQueue> make_queue(Launcher launcher, std::size_t max_running) {
     return LauncherQueue::create(
         std::move(launcher),
-        [this](pid_t pid, std::function<void(int)> on_exit) { children_.emplace_back(pid, std::move(on_exit)); },
+        [this](pid_t pid, std::function<void(int)> on_exit) {
+          children_.emplace_back(pid, std::move(on_exit));
+        },
         [this](const std::string& address, Result<void> outcome) {
           reports_.push_back({address, outcome.ok(), outcome.ok() ? "" : outcome.error().text()});
         },
@@ -146,7 +148,9 @@ TEST_F(LauncherQueueTest, AnAddressHandedOverFromAReportIsStarted) {
   std::shared_ptr<LauncherQueue> queue;
   queue = LauncherQueue::create(
       launcher,
-      [this](pid_t pid, std::function<void(int)> on_exit) { children_.emplace_back(pid, std::move(on_exit)); },
+      [this](pid_t pid, std::function<void(int)> on_exit) {
+        children_.emplace_back(pid, std::move(on_exit));
+      },
       [&](const std::string& address, Result<void>) {
         reports_.push_back({address, true, ""});
         if (address == "https://first.test/")

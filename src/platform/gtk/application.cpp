@@ -46,8 +46,9 @@ bool has_session_bus() {
   if (address && *address)
     return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st{};
-  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+  struct stat st {};
+  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
+         S_ISSOCK(st.st_mode);
 }
 
 // Without a session bus there is no accessibility bus either: assistive technologies find theirs through
@@ -167,7 +168,8 @@ Result<void> create_event_loop(LoopHandler& handler) {
   // second start hands its "activate" to the first and ends with status 0); without one the lock and
   // socket beside the website data do the same (see take_website_data).
   if (session_bus) {
-    gtk::g_app = gtk_application_new(std::string(build_config::kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
+    gtk::g_app =
+        gtk_application_new(std::string(build_config::kIdentifier).c_str(), G_APPLICATION_DEFAULT_FLAGS);
   } else {
     gtk::g_app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
   }
