@@ -39,8 +39,7 @@ void present_windows() {
 
 // Whether a session bus can be reached without starting one: the address the session gave, or the
 // per-user bus socket where systemd and dbus-user-session put it. Decided from the environment and one
-// stat, so a start without a bus spends no time on a connection that would fail (and GLib's warning
-// about it never arises).
+// stat, so a start without a bus spends no time on a connection attempt that would fail.
 bool has_session_bus() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address && *address)
