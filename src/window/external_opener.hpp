@@ -48,7 +48,9 @@ Result<void> open_external(std::string address, const Launcher& launcher = syste
 
 // How a hand-off ends: the address it was given and its outcome (a launcher that could not start, or that
 // ended other than with status 0, is a failure). Always called on the main thread, exactly once per
-// address; for a launcher that cannot be started it may be called before the opener returns.
+// address while the opener exists; for a launcher that cannot be started it may be called before the
+// opener returns. Addresses still waiting or running when the opener is destroyed (the window is gone)
+// get no call; their launchers are still collected.
 using OpenFinished = std::function<void(const std::string& address, Result<void> outcome)>;
 
 // Hands one address to the system; the outcome arrives later through the OpenFinished it was made with.
