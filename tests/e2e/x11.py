@@ -105,3 +105,18 @@ def class_hint(display, window):
             for p in (hint.res_name, hint.res_class):
                 if p:
                     _x11.XFree(p)
+
+
+_x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+
+
+def focus_nothing(display):
+    """Takes the keyboard focus away from every window (as when another application is in front)."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        _x11.XSetInputFocus(dpy, 0, 0, 0)  # None, RevertToNone, CurrentTime
+        _x11.XSync(dpy, 0)
+    finally:
+        _x11.XCloseDisplay(dpy)
