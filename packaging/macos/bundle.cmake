@@ -32,8 +32,13 @@ function(vantrel_macos_bundle target)
     OUTPUT_NAME ${VANTREL_BUNDLE_EXECUTABLE})
 
   if(VANTREL_CODESIGN)
+    # A Developer ID signature is notarised only with a secure timestamp; an ad-hoc one cannot carry one.
+    set(timestamp "")
+    if(NOT VANTREL_CODESIGN_IDENTITY STREQUAL "-")
+      set(timestamp --timestamp)
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${VANTREL_CODESIGN} --force --options runtime
+      COMMAND ${VANTREL_CODESIGN} --force --options runtime ${timestamp}
               --entitlements ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vantrel.entitlements
               --sign "${VANTREL_CODESIGN_IDENTITY}" "$<TARGET_BUNDLE_DIR:${target}>"
       COMMENT "Signing Vantrel.app (hardened runtime)"
