@@ -28,10 +28,16 @@ Result<void> create_main_window(Application& app) {
 
   const std::vector<std::string> sign_in_hosts(build_config::kSignInHosts.begin(),
                                                build_config::kSignInHosts.end());
+  // A failure to open an outside address changes nothing in the window: the navigation was cancelled
+  // either way.
+  SystemOpener opener = system_opener([](const std::string&, Result<void>) {});
   // The policy lives as long as the web view's navigation hook that owns it.
   auto policy = std::make_shared<NavigationPolicy>(
       std::string(build_config::kAllowedDomain),
-      [](std::string address) { return open_external(std::move(address), system_launcher()); },
+      [opener = std::move(opener)](std::string address) -> Result<void> {
+        opener(std::move(address));
+        return {};
+      },
       sign_in_hosts);
   platform::WebViewSettings web;
   web.label = std::string(kMainWindowLabel);

@@ -104,6 +104,13 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 // response shown): what tells a dashboard page from the built-in page.
 - (void)mainFrameAnsweredByServer:(bool)answered;
 - (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView;
+// Told of every main-frame navigation that starts: one that is not the built-in
+// page or its retry ends the waiting.
+- (void)navigation:(WKNavigation*)navigation startedInWebView:(WKWebView*)webView;
+// Asked for each navigation action: YES when it is the built-in page's "Back to
+// the Dashboard" and the history can go back, which it then does; the action is
+// to be cancelled.
+- (BOOL)takesBackToDashboard:(WKNavigationAction*)action inWebView:(WKWebView*)webView;
 @end
 
 // The user-interface delegate: media capture, file inputs, new windows.

@@ -43,11 +43,16 @@
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
-  (void)webView;
   // A link marked for download goes nowhere: no file, and no hand-off to the
   // browser either.
   if ([navigationAction respondsToSelector:@selector(shouldPerformDownload)] &&
       [navigationAction shouldPerformDownload]) {
+    decisionHandler(WKNavigationActionPolicyCancel);
+    return;
+  }
+  // "Back to the Dashboard" on the built-in page goes back in the history when
+  // it can.
+  if ([_loadRecovery takesBackToDashboard:navigationAction inWebView:webView]) {
     decisionHandler(WKNavigationActionPolicyCancel);
     return;
   }
@@ -80,9 +85,8 @@
 }
 
 - (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
-  (void)webView;
-  (void)navigation;
   [_loadRecovery mainFrameAnsweredByServer:false];
+  [_loadRecovery navigation:navigation startedInWebView:webView];
 }
 
 - (void)webView:(WKWebView*)webView
