@@ -1,5 +1,5 @@
 # The two commands of the README. Both install what is missing first.
-.PHONY: run test bench deps build clean
+.PHONY: run test bench deps build package clean
 
 deps:
 	@tools/install-deps.sh
@@ -19,6 +19,10 @@ bench: deps
 	cmake --build --preset bench
 	build/bench/bench/vantrel_bench
 	cmake --build --preset bench --target run-startup-bench
+
+# The Debian package of the product build, in build/package/: make package CMAKE_ARGS="-DVANTREL_ORG_LABEL=..."
+package: deps
+	tools/build-package.sh build/package $(CMAKE_ARGS)
 
 clean:
 	rm -rf build

@@ -12,6 +12,11 @@ packages=(
   # tests, sanitizers, fuzzing, benchmarks, style
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
   xvfb xauth xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng python3 openssl ca-certificates iproute2 util-linux
+  # the Debian package (make package) and its checks
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream
+  # the macOS program built on Linux: lld's Mach-O linker, LLVM's archiver and Mach-O tools, GoogleTest's
+  # sources (built for macOS there)
+  lld llvm googletest
   # the start-up benchmark: idle system calls, and a session bus as on a desktop
   strace dbus-daemon
 )

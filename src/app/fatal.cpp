@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 namespace vantrel {
@@ -44,6 +45,16 @@ void fatal_abort(std::string_view message, CodeLocation where) {
              stderr);
   std::fflush(stderr);
   std::abort();
+}
+
+std::string current_exception_text() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return std::string("an exception: ") + e.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
 }
 
 }  // namespace vantrel

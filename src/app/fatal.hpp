@@ -3,6 +3,7 @@
 // closing hint.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vantrel {
@@ -29,5 +30,10 @@ void write_fatal_report(std::string_view message, CodeLocation where = CodeLocat
 // Report, a short notice, then SIGABRT. For failures inside a notification that the windowing system sends
 // to the application (the launch notification among them): such a failure cannot be passed back.
 [[noreturn]] void fatal_abort(std::string_view message, CodeLocation where = CodeLocation::current());
+
+// Describes the exception being handled, for a report: the `what()` of a std::exception, else a fixed
+// text. Call it only inside a catch block. A backend catches everything where a toolkit callback calls
+// the core, since no exception may unwind through the toolkit.
+std::string current_exception_text();
 
 }  // namespace vantrel

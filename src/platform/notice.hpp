@@ -21,6 +21,9 @@ void show_notice(WindowId window, const NoticeContent& content, std::chrono::mil
 // Loads `address` in the window's web view as a navigation its policy decides like any other.
 void load_in_web_view(WindowId window, const std::string& address);
 
+// The address of the page the window's web view shows, as the engine has it; empty when there is none.
+std::string web_view_address(WindowId window);
+
 // Puts `text` on the system clipboard.
 void copy_to_clipboard(const std::string& text);
 

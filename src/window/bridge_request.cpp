@@ -1,7 +1,9 @@
 #include "window/bridge_request.hpp"
 
 #include <charconv>
+#include <string>
 
+#include "url/url.hpp"
 #include "window/json_text.hpp"
 
 namespace vantrel::window {
@@ -38,7 +40,32 @@ std::optional<std::uint32_t> parse_uint32(std::string_view text) {
   return value;
 }
 
+// "scheme://host[:port]" of an address or an origin; empty for an opaque origin ("null"), an address with
+// no host (about:blank, data:) and anything that does not parse.
+std::string origin_of(std::string_view address) {
+  auto parsed = url::parse(address);
+  if (!parsed || !parsed->host() || parsed->host()->empty())
+    return {};
+  std::string out = parsed->scheme() + "://" + std::string(*parsed->host());
+  if (parsed->port())
+    out += ":" + std::to_string(*parsed->port());
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::string> call_origin(const CallSender& sender) {
+  if (sender.main_frame == false)
+    return std::nullopt;
+  std::string origin = origin_of(sender.origin);
+  std::string top = origin_of(sender.main_document_url);
+  // A request from another origin than its top document's came from an embedded frame.
+  if (!origin.empty() && !top.empty() && origin != top)
+    return std::nullopt;
+  if (!origin.empty() || !sender.origin.empty())
+    return origin;  // an opaque or unreadable origin stays unknown rather than borrowing the top's
+  return top;
+}
 
 std::optional<std::string_view> find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& header : headers) {
@@ -84,11 +111,15 @@ BridgeCall call_from_scheme_request(const SchemeRequest& request) {
     call.callback_id = parse_uint32(*id);
   if (auto id = find_header(request.headers, kErrorHeader))
     call.error_id = parse_uint32(*id);
-  call.page_url = request.page_url;
+  call.sender = request.sender;
+  // A fetch from a web page to this scheme is always cross-origin, so the engine names the sending
+  // document's origin in the Origin header.
+  if (call.sender.origin.empty())
+    call.sender.origin = std::string(find_header(request.headers, "Origin").value_or(""));
   return call;
 }
 
-std::optional<BridgeCall> call_from_message(std::string_view text, std::string page_url) {
+std::optional<BridgeCall> call_from_message(std::string_view text, CallSender sender) {
   auto object = parse_json_object(text);
   if (!object)
     return std::nullopt;
@@ -101,7 +132,7 @@ std::optional<BridgeCall> call_from_message(std::string_view text, std::string p
   call.key = object->string_member("key").value_or("");
   call.callback_id = object->uint32_member("callbackId");
   call.error_id = object->uint32_member("errorId");
-  call.page_url = std::move(page_url);
+  call.sender = std::move(sender);
   return call;
 }
 

@@ -20,13 +20,32 @@ struct Header {
   std::string value;
 };
 
+// What the engine tells about the document that sent a call. The address the web view shows is no
+// substitute: during a load it already names the next page while the old one still runs, and it says
+// nothing about embedded frames.
+struct CallSender {
+  // Whether the top document sent the call; nothing when the engine does not say.
+  std::optional<bool> main_frame;
+  // The sending document's origin ("https://host" or "https://host:port"); empty when the engine gives
+  // none, "null" for an opaque origin.
+  std::string origin;
+  // The address of the top document the request belongs to; empty when the engine gives none.
+  std::string main_document_url;
+};
+
+// The origin a call is judged by ("scheme://host", as grant entries name origins; empty: unknown, so only
+// entries for every origin match), or nothing when the call came from an embedded frame, which gets no
+// bridge. A frame is known to be embedded when the engine says so, or when the request's origin differs
+// from its top document's.
+std::optional<std::string> call_origin(const CallSender& sender);
+
 // A request of the "ipc" scheme, as the engine hands it over.
 struct SchemeRequest {
   std::string method;
   std::string url;
   std::vector<Header> headers;
-  std::string body;      // raw bytes
-  std::string page_url;  // the address of the page shown in the web view that sent it
+  std::string body;   // raw bytes
+  CallSender sender;  // what the engine says besides the headers
 };
 
 enum class CallPath { kScheme, kMessage };
@@ -37,7 +56,7 @@ struct BridgeCall {
   std::string key;
   std::optional<std::uint32_t> callback_id;
   std::optional<std::uint32_t> error_id;
-  std::string page_url;
+  CallSender sender;
 };
 
 // The value of the first header named `name` (compared without regard to ASCII case).
@@ -47,11 +66,12 @@ std::optional<std::string_view> find_header(const std::vector<Header>& headers, 
 // "ipc://localhost/start_dragging" -> "start_dragging". A "%" not followed by two hex digits stays as is.
 std::string decoded_path(std::string_view url);
 
-// The call a first-path request carries. Missing headers become empty/absent fields.
+// The call a first-path request carries. Missing headers become empty/absent fields. Unless the engine
+// named the sender's origin itself, the Origin header names it.
 BridgeCall call_from_scheme_request(const SchemeRequest& request);
 
 // The call a second-path message carries, or nothing when the text is not a JSON object with a string
 // "command".
-std::optional<BridgeCall> call_from_message(std::string_view text, std::string page_url);
+std::optional<BridgeCall> call_from_message(std::string_view text, CallSender sender);
 
 }  // namespace vantrel::window

@@ -14,7 +14,7 @@ namespace vantrel::window {
 struct CallSite {
   std::string window_label;
   std::string webview_label;
-  std::string page_url;
+  std::string page_url;  // the address or origin of the document that sent the call; empty when unknown
 };
 
 // The grant tables of the descriptor, copied so the bridge does not depend on the descriptor's lifetime.

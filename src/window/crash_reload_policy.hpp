@@ -53,4 +53,33 @@ class CrashReloadPolicy {
   int repeats_ = 0;
 };
 
+// One web view's recovery that waits out its delay. The backend owns the timer; this decides what the
+// timer does when it fires. A load that commits meanwhile (the user reloaded, went home or followed a
+// link) already brought a fresh page: the waiting recovery would only load it again, or replace it with
+// the start address, so the commit cancels it.
+class PendingCrashRecovery {
+ public:
+  bool waiting() const { return step_.has_value(); }
+
+  // A recovery now waits; `step` is taken when its delay is over, unless a load commits first.
+  void wait(CrashRecovery::Step step) { step_ = step; }
+
+  // A load committed. True when a recovery was waiting: it is cancelled, and the backend stops its timer.
+  bool on_load_committed() {
+    const bool was_waiting = waiting();
+    step_.reset();
+    return was_waiting;
+  }
+
+  // The delay is over: the step to take, or nothing when a commit cancelled it meanwhile.
+  std::optional<CrashRecovery::Step> on_delay_over() {
+    auto step = step_;
+    step_.reset();
+    return step;
+  }
+
+ private:
+  std::optional<CrashRecovery::Step> step_;
+};
+
 }  // namespace vantrel

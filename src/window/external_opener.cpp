@@ -103,15 +103,13 @@ class SpawnSetup {
 
 }  // namespace
 
-Result<void> open_external(std::string address, const Launcher& launcher) {
-  if (!launcher.takes_end_of_options && address.starts_with('-')) {
-    return make_error("Launcher", "refusing to pass an address that begins with \"-\" to " +
-                                      launcher.program + ", which would read it as an option");
-  }
-  std::vector<std::string> command = launcher_command(launcher, std::move(address));
+Result<pid_t> start_launcher(const std::vector<std::string>& command) {
+  if (command.empty())
+    return os_error(EINVAL);
+  std::vector<std::string> parts = command;
   std::vector<char*> argv;
-  argv.reserve(command.size() + 1);
-  for (auto& part : command)
+  argv.reserve(parts.size() + 1);
+  for (auto& part : parts)
     argv.push_back(part.data());
   argv.push_back(nullptr);
 
@@ -120,20 +118,39 @@ Result<void> open_external(std::string address, const Launcher& launcher) {
     return os_error(e);
   pid_t pid = 0;
   // posix_spawn, not posix_spawnp: the program is an absolute path and PATH is never searched.
-  if (int e =
-          posix_spawn(&pid, launcher.program.c_str(), setup.actions(), setup.attr(), argv.data(), environ)) {
+  if (int e = posix_spawn(&pid, parts.front().c_str(), setup.actions(), setup.attr(), argv.data(), environ))
     return os_error(e);
-  }
+  return pid;
+}
 
+Result<void> launcher_outcome(const std::vector<std::string>& command, int wait_status) {
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0)
+    return {};
+  return make_error("Launcher",
+                    "Launcher " + render_command(command) + " failed with " + render_status(wait_status));
+}
+
+Result<std::vector<std::string>> checked_launcher_command(const Launcher& launcher, std::string address) {
+  if (!launcher.takes_end_of_options && address.starts_with('-')) {
+    return make_error("Launcher", "refusing to pass an address that begins with \"-\" to " +
+                                      launcher.program + ", which would read it as an option");
+  }
+  return launcher_command(launcher, std::move(address));
+}
+
+Result<void> open_external(std::string address, const Launcher& launcher) {
+  auto command = checked_launcher_command(launcher, std::move(address));
+  if (!command)
+    return command.error();
+  auto pid = start_launcher(*command);
+  if (!pid)
+    return pid.error();
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (waitpid(*pid, &status, 0) < 0) {
     if (errno != EINTR)
       return os_error(errno);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-    return {};
-  return make_error("Launcher",
-                    "Launcher " + render_command(command) + " failed with " + render_status(status));
+  return launcher_outcome(*command, status);
 }
 
 }  // namespace vantrel

@@ -33,13 +33,17 @@ Result<void> create_main_window(Application& app) {
   // The notices live as long as the web view's hooks that own them; the launcher's failure is one of them.
   auto notices = std::make_shared<RefusalNotices>(std::string(build_config::kAllowedDomain), sign_in_hosts);
   std::weak_ptr<RefusalNotices> weak_notices = notices;
-  auto open_in_browser = [weak_notices](std::string address) {
-    auto result = open_external(address, system_launcher());
-    if (!result) {
-      if (auto owner = weak_notices.lock())
-        owner->on_launch_failed(address);
-    }
-    return result;
+  // The launcher's outcome arrives later (on Linux the window goes on while it runs). The navigation was
+  // cancelled either way; a failure only tells the user that the browser did not get the address.
+  SystemOpener opener = system_opener([weak_notices](const std::string& address, Result<void> outcome) {
+    if (outcome)
+      return;
+    if (auto owner = weak_notices.lock())
+      owner->on_launch_failed(address);
+  });
+  auto open_in_browser = [opener = std::move(opener)](std::string address) -> Result<void> {
+    opener(std::move(address));
+    return {};
   };
   // The policy lives as long as the web view's navigation hook that owns it.
   auto policy = std::make_shared<NavigationPolicy>(std::string(build_config::kAllowedDomain), open_in_browser,
@@ -70,9 +74,9 @@ Result<void> create_main_window(Application& app) {
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
                                            std::string(kMainWindowLabel), {},
-                                           [weak_notices](std::string_view page_url) {
+                                           [weak_notices] {
                                              if (auto owner = weak_notices.lock())
-                                               owner->refused(Refusal::Print, page_url);
+                                               owner->refused(Refusal::Print, {});
                                            });
   if (!bridge)
     return bridge.error();
@@ -89,7 +93,8 @@ Result<void> create_main_window(Application& app) {
                      platform::show_notice(id, content, duration, std::move(on_button), std::move(on_closed));
                    },
                    open_in_browser, [id](std::string address) { platform::load_in_web_view(id, address); },
-                   [](std::string text) { platform::copy_to_clipboard(text); }});
+                   [](std::string text) { platform::copy_to_clipboard(text); },
+                   [id] { return platform::web_view_address(id); }});
 
   if (auto r = platform::create_web_view(*window, web); !r) {
     platform::close_window(*window);

@@ -80,8 +80,8 @@ bool NavigationPolicy::allow_navigation(const url::Url& url) const {
     case NavigationDecision::AllowSignIn:
       return true;
     case NavigationDecision::OpenExternal:
-      // A copy of the serialisation goes to the opener, which returns once the launcher has ended. A
-      // failure to open changes nothing here: the navigation is cancelled either way.
+      // A copy of the serialisation goes to the opener. A failure to open changes nothing here: the
+      // navigation is cancelled either way.
       if (opener_)
         (void)opener_(std::string(url.href()));
       return false;

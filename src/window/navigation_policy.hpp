@@ -51,7 +51,7 @@ NavigationDecision classify_navigation(const url::Url& url, std::string_view dom
 
 class NavigationPolicy {
  public:
-  // Hands an outside address to the system and waits for it. The policy takes no notice of the outcome.
+  // Hands an outside address to the system. The policy takes no notice of the outcome.
   using Opener = std::function<Result<void>(std::string address)>;
 
   NavigationPolicy(std::string allowed_domain, Opener opener, std::vector<std::string> sign_in_hosts = {})

@@ -67,14 +67,19 @@ std::optional<CallOutcome> PageBridge::answer_call(const BridgeCall& call) const
                  ": its key does not match this process's bridge key");
     return std::nullopt;
   }
+  // An embedded frame gets no bridge, so a call from one is dropped like a call with a wrong key; it has
+  // no key of its own, so this only matters for a frame that learnt it.
+  auto origin = call_origin(call.sender);
+  if (!origin)
+    return std::nullopt;
   if (call.command == kFetchStoredAnswerCommand) {
     // The shell never stores answer data, so there is nothing to fetch.
     return CallOutcome{false, json_quote("no stored answer data for this call")};
   }
   // window.print arrives here as the "print" command, which no grant can make the shell carry out.
   if (call.command == "print" && print_refused_)
-    print_refused_(call.page_url);
-  if (!command_is_granted(grants_, call.command, CallSite{window_label_, webview_label_, call.page_url})) {
+    print_refused_();
+  if (!command_is_granted(grants_, call.command, CallSite{window_label_, webview_label_, *origin})) {
     return CallOutcome{false, json_quote(refusal_text(call.command))};
   }
   // A granted command still needs a handler, and the shell has none to offer.
@@ -103,8 +108,8 @@ std::optional<SchemeResponse> PageBridge::answer_scheme_request(const SchemeRequ
   return response;
 }
 
-std::optional<CallbackRun> PageBridge::answer_message(std::string_view text, std::string page_url) const {
-  auto call = call_from_message(text, std::move(page_url));
+std::optional<CallbackRun> PageBridge::answer_message(std::string_view text, CallSender sender) const {
+  auto call = call_from_message(text, std::move(sender));
   if (!call)
     return std::nullopt;
   auto outcome = answer_call(*call);

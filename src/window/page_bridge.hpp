@@ -52,9 +52,9 @@ class PageBridge {
  public:
   // Receives the one diagnostic line (without its newline) for a call with a wrong key.
   using DiagnosticSink = std::function<void(std::string_view line)>;
-  // Told, with the calling page's address, when a page with the right key asks to print: the shell
-  // never prints, and the window says so.
-  using PrintSink = std::function<void(std::string_view page_url)>;
+  // Told when a page with the right key asks to print: the shell never prints, and the window says so.
+  // It is given nothing of the call: the page's own address comes from the web view, never from the page.
+  using PrintSink = std::function<void()>;
 
   // Prepares the scripts for `key`. `window_label`/`webview_label` name where calls come from.
   static Result<std::shared_ptr<const PageBridge>> create(const AppDescriptor& descriptor, BridgeKey key,
@@ -69,18 +69,20 @@ class PageBridge {
   // main frame with the arguments `id` (unsigned 32-bit number) and `answer` (text) of a CallbackRun.
   std::string_view callback_function_body() const { return run_callback_body(); }
 
-  // Answers a request of the "ipc" scheme. Nothing means: never answer it (the key did not match).
+  // Answers a request of the "ipc" scheme. Nothing means: no answer the page can read (the key did not
+  // match, or an embedded frame sent it); the backend fails the request so that none stays open.
   std::optional<SchemeResponse> answer_scheme_request(const SchemeRequest& request) const;
 
-  // Answers a text posted to the "ipc" message handler. Nothing means: no answer (wrong key, or a
-  // message that is not a call).
-  std::optional<CallbackRun> answer_message(std::string_view text, std::string page_url) const;
+  // Answers a text posted to the "ipc" message handler by `sender`. Nothing means: no answer (wrong key,
+  // an embedded frame, or a message that is not a call).
+  std::optional<CallbackRun> answer_message(std::string_view text, CallSender sender) const;
 
   // Answers a request of the asset scheme from the descriptor's asset table.
   SchemeResponse answer_asset_request(std::string_view url) const;
 
-  // The one answer function of both paths: the key check, then the grant check. Nothing means the key
-  // did not match: the call is dropped and the diagnostic line written.
+  // The one answer function of both paths: the key check, the sender check, then the grant check.
+  // Nothing means the call is dropped: the key did not match (the diagnostic line is written) or an
+  // embedded frame sent it.
   std::optional<CallOutcome> answer_call(const BridgeCall& call) const;
 
  private:

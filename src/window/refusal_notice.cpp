@@ -69,10 +69,20 @@ NoticePacing::Step NoticePacing::offer(const Notice& notice, bool after_click) {
 }
 
 void RefusalNotices::refused(Refusal refusal, std::string_view address) {
+  std::string current;
+  if (refusal == Refusal::Print && address.empty() && outlet_.current_address) {
+    current = outlet_.current_address();
+    address = current;
+  }
+  bool after_click = acting_;
+  if (refusal == Refusal::LaunchFailed && opened_by_click_ && *opened_by_click_ == address) {
+    after_click = true;
+    opened_by_click_.reset();
+  }
   auto notice = notice_for(refusal, address, domain_, sign_in_hosts_);
   if (!notice || !outlet_.show)
     return;
-  if (pacing_.offer(*notice, acting_) == NoticePacing::Step::Drop)
+  if (pacing_.offer(*notice, after_click) == NoticePacing::Step::Drop)
     return;
   std::uint64_t generation = ++generation_;
   std::weak_ptr<RefusalNotices> weak = weak_from_this();
@@ -98,9 +108,12 @@ void RefusalNotices::act(const Notice& notice) {
     case NoticeAction::None:
       break;
     case NoticeAction::OpenInBrowser:
-      // A failure shows its own notice through the opener, as for any outside link.
-      if (outlet_.open_in_browser)
+      // A failure shows its own notice through the opener, as for any outside link; it may come at once
+      // (the launcher could not start) or when the launcher ends.
+      if (outlet_.open_in_browser) {
+        opened_by_click_ = notice.address;
         (void)outlet_.open_in_browser(notice.address);
+      }
       break;
     case NoticeAction::OpenHere:
       if (outlet_.load_here)

@@ -121,6 +121,9 @@ struct NoticeOutlet {
   std::function<Result<void>(std::string address)> open_in_browser;
   std::function<void(std::string address)> load_here;
   std::function<void(std::string text)> copy;
+  // The address of the page the window shows, as the engine has it; a print refusal that comes without
+  // one (the page's own print call) refers to it.
+  std::function<std::string()> current_address;
 };
 
 // The window's notices: decides, paces, shows and acts on the click. Shared, so that a click that comes
@@ -147,6 +150,9 @@ class RefusalNotices : public std::enable_shared_from_this<RefusalNotices> {
   NoticePacing pacing_;
   NoticeOutlet outlet_;
   bool acting_ = false;
+  // The address the user last sent to the browser with a notice's button: the launcher reports on it
+  // later, and its failure answers that click, so the pacing does not hold it back.
+  std::optional<std::string> opened_by_click_;
   // Counts notices shown, so that a close reported for a notice already replaced is ignored.
   std::uint64_t generation_ = 0;
 };

@@ -233,6 +233,8 @@ class VantrelTestCase(unittest.TestCase):
 
     root_page = "blank.html"
     build = "default"  # which program of PROGRAMS runs
+    # Variables added to the program's environment, e.g. to steer the recording launcher.
+    extra_env = {}
 
     def setUp(self):
         if not PROGRAMS.get(self.build):
@@ -248,6 +250,8 @@ class VantrelTestCase(unittest.TestCase):
         os.makedirs(self.home)
         os.makedirs(self.runtime_dir, mode=0o700)
         self.launch_log_path = os.path.join(self.tmp, "launches.jsonl")
+        self.launch_events_path = os.path.join(self.tmp, "launch-events.txt")
+        self.session_bus_address = None
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.stop)
         self.apps = []
@@ -274,8 +278,34 @@ class VantrelTestCase(unittest.TestCase):
             "NO_AT_BRIDGE": "1",
             "GTK_A11Y": "none",
             "VANTREL_E2E_LAUNCH_LOG": self.launch_log_path,
+            "VANTREL_E2E_LAUNCH_EVENTS": self.launch_events_path,
         })
+        env.update(self.extra_env)
+        if self.session_bus_address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus_address
         return env
+
+    def start_session_bus(self):
+        """Starts a private session bus for the rest of the test; the program's later launches use it."""
+        socket_path = os.path.join(self.tmp, "session-bus")
+        process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                    f"--address=unix:path={socket_path}"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            process.terminate()
+            process.wait(10)
+        self.addCleanup(stop)
+        poll(lambda: os.path.exists(socket_path), what="the session bus")
+        self.session_bus_address = f"unix:path={socket_path}"
+
+    def launcher_events(self):
+        """[(event, pid)] of the launcher's runs: ("start", pid) and ("end", pid)."""
+        try:
+            with open(self.launch_events_path, "r", encoding="utf-8") as f:
+                return [(line.split()[0], int(line.split()[1])) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
 
     def launch(self, wait_window=True):
         """Starts the program; with wait_window, returns once its window is mapped."""

@@ -51,12 +51,14 @@ class Calls(VantrelTestCase):
         self.assertEqual(calls["messageAnswers"], len(COMMANDS) + 1)
         self.assertNotIn("dropped a call", app.stderr)
 
-    def test_a_forged_key_is_never_answered_and_named_on_stderr_without_keys(self):
+    def test_a_forged_key_gets_no_answer_and_is_named_on_stderr_without_keys(self):
         self.server.set_root("bridge/forged.html")
         app = self.launch()
         seen = self.wait_report("forged")
-        self.assertEqual(seen, {"fetchSettled": False, "messageCallbackRan": False,
-                                "controlSettled": refusal("app_name")})
+        # The request itself fails, so none stays open for a page to pile up, and it carries no answer:
+        # the page sees what a blocked request gives it.
+        self.assertTrue(str(seen.pop("fetchSettled")).startswith("rejected TypeError"))
+        self.assertEqual(seen, {"messageCallbackRan": False, "controlSettled": refusal("app_name")})
         lines = harness.poll(lambda: [l for l in app.stderr.splitlines() if "page bridge" in l]
                              if app.stderr.count("page bridge") >= 2 else None, what="two diagnostic lines")
         # One line per forged call, each exactly the fixed text: it names the mismatch and carries no key.

@@ -32,7 +32,7 @@ class Notices(VantrelTestCase):
     def environment(self):
         env = super().environment()
         if self.fail_launches:
-            env["VANTREL_E2E_LAUNCH_FAIL"] = "1"
+            env["VANTREL_E2E_LAUNCH_EXIT"] = "3"
         return env
 
     # ---- the screen, read back ----

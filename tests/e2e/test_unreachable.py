@@ -78,7 +78,11 @@ class Unreachable(VantrelTestCase):
         self.assertEqual(self.wait_report("loaded"), START_URL)
         self.server.stop()
         app.click(300, 200)  # the link that covers the top of the page
-        self.assertIn(SENTENCE + "its server refused the connection.", self.wait_built_in_page(app))
+        # Not the start address: the page names itself, and still waits for the dashboard's server.
+        text = harness.poll(lambda: (lambda t: "This page cannot be reached" in t and t)(page_text(app)),
+                            interval=0.5, what="the built-in page")
+        self.assertIn("This page cannot be reached because its server refused the connection.", text)
+        self.assertIn("Back to the Dashboard", text)
 
         # The failed address is what comes back, once it answers.
         self.server.start()

@@ -1,7 +1,7 @@
 """The few X11 calls that xdotool does not offer, through python's ctypes and libX11: pressing a window's
 close button the way a window manager does (a WM_DELETE_WINDOW ClientMessage; `xdotool windowclose`
 destroys the window under the toolkit's feet instead), and reading the size hints a window gives the
-window manager (its minimum size)."""
+window manager (its minimum size) and its WM_CLASS, which desktops match against a desktop entry."""
 
 import ctypes
 import ctypes.util
@@ -17,6 +17,9 @@ _x11.XFlush.argtypes = [ctypes.c_void_p]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XGetWMNormalHints.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p,
                                    ctypes.POINTER(ctypes.c_long)]
+
+_x11.XGetClassHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+_x11.XFree.argtypes = [ctypes.c_void_p]
 
 _CLIENT_MESSAGE = 33
 _P_MIN_SIZE = 1 << 4
@@ -43,6 +46,10 @@ class _SizeHints(ctypes.Structure):
                 ("max_width", ctypes.c_int), ("max_height", ctypes.c_int), ("width_inc", ctypes.c_int),
                 ("height_inc", ctypes.c_int), ("min_aspect", _Aspect), ("max_aspect", _Aspect),
                 ("base_width", ctypes.c_int), ("base_height", ctypes.c_int), ("win_gravity", ctypes.c_int)]
+
+
+class _ClassHint(ctypes.Structure):
+    _fields_ = [("res_name", ctypes.c_void_p), ("res_class", ctypes.c_void_p)]
 
 
 class _Display:
@@ -84,3 +91,32 @@ def size_hints(display, window):
             "min": (hints.min_width, hints.min_height) if hints.flags & _P_MIN_SIZE else None,
             "max": (hints.max_width, hints.max_height) if hints.flags & _P_MAX_SIZE else None,
         }
+
+
+def class_hint(display, window):
+    """The window's WM_CLASS as (instance name, class name), or None when it has none."""
+    with _Display(display) as dpy:
+        hint = _ClassHint()
+        if not _x11.XGetClassHint(dpy, window, ctypes.byref(hint)):
+            return None
+        try:
+            return tuple(ctypes.string_at(p).decode() if p else "" for p in (hint.res_name, hint.res_class))
+        finally:
+            for p in (hint.res_name, hint.res_class):
+                if p:
+                    _x11.XFree(p)
+
+
+_x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+
+
+def focus_nothing(display):
+    """Takes the keyboard focus away from every window (as when another application is in front)."""
+    dpy = _x11.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    try:
+        _x11.XSetInputFocus(dpy, 0, 0, 0)  # None, RevertToNone, CurrentTime
+        _x11.XSync(dpy, 0)
+    finally:
+        _x11.XCloseDisplay(dpy)

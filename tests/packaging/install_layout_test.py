@@ -3,8 +3,9 @@
 
 usage: install_layout_test.py BUILD_DIR IDENTIFIER
 
-The program goes to bin/, the desktop entry is named after the identifier and launches it, and the
-512 x 512 icon is installed under the same name, so the desktop shows Vantrel's icon for its window.
+The program goes to bin/ as vantrel-<label>, so two organisations' builds install side by side; the
+desktop entry, the AppStream metadata and the hicolor icons (16 to 512 px) are named after the identifier
+com.<label>.vantrel, and the entry launches the program, so the desktop shows Vantrel's icon for its window.
 """
 import os
 import shutil
@@ -14,6 +15,7 @@ import sys
 import tempfile
 
 PREFIX = "/usr"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
 
 
 def read_desktop_entry(path):
@@ -58,15 +60,16 @@ def main():
             return 1
         root = destdir + PREFIX
 
-        binary = os.path.join(root, "bin", "vantrel")
-        check(os.path.isfile(binary) and os.access(binary, os.X_OK), "bin/vantrel is an executable file")
+        program = "vantrel-" + identifier.split(".")[1]
+        binary = os.path.join(root, "bin", program)
+        check(os.path.isfile(binary) and os.access(binary, os.X_OK), f"bin/{program} is an executable file")
 
         desktop = os.path.join(root, "share", "applications", identifier + ".desktop")
         check(os.path.isfile(desktop), f"share/applications/{identifier}.desktop exists")
         if os.path.isfile(desktop):
             entry = read_desktop_entry(desktop)
-            expected = {"Type": "Application", "Name": "Vantrel", "Exec": "vantrel", "Icon": identifier,
-                        "Categories": "Network;", "Terminal": "false"}
+            expected = {"Type": "Application", "Name": "Vantrel", "Exec": program, "Icon": identifier,
+                        "Categories": "Network;", "Terminal": "false", "StartupWMClass": program}
             for key, value in expected.items():
                 check(entry.get(key) == value, f"{key}={value} in the desktop entry (found {entry.get(key)!r})")
             check("@" not in open(desktop, encoding="utf-8").read(), "no unreplaced @VARIABLE@ in the entry")
@@ -78,10 +81,17 @@ def main():
             else:
                 print("note: desktop-file-validate is not installed; the entry was checked by key only")
 
-        icon = os.path.join(root, "share", "icons", "hicolor", "512x512", "apps", identifier + ".png")
-        check(os.path.isfile(icon), f"share/icons/hicolor/512x512/apps/{identifier}.png exists")
-        if os.path.isfile(icon):
-            check(png_size(icon) == (512, 512), f"the icon is a 512 x 512 PNG (found {png_size(icon)})")
+        for size in ICON_SIZES:
+            icon = os.path.join(root, "share", "icons", "hicolor", f"{size}x{size}", "apps", identifier + ".png")
+            if check(os.path.isfile(icon), f"share/icons/hicolor/{size}x{size}/apps/{identifier}.png exists"):
+                check(png_size(icon) == (size, size), f"the icon is a {size} x {size} PNG (found {png_size(icon)})")
+
+        metainfo = os.path.join(root, "share", "metainfo", identifier + ".metainfo.xml")
+        check(os.path.isfile(metainfo), f"share/metainfo/{identifier}.metainfo.xml exists")
+        for doc in ("copyright", "changelog.gz"):
+            check(os.path.isfile(os.path.join(root, "share", "doc", program, doc)), f"share/doc/{program}/{doc} exists")
+        check(os.path.isfile(os.path.join(root, "share", "man", "man1", program + ".1.gz")),
+              f"share/man/man1/{program}.1.gz exists")
 
         installed = sorted(os.path.relpath(os.path.join(d, f), destdir)
                            for d, _, files in os.walk(destdir) for f in files)

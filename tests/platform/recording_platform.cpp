@@ -1,8 +1,12 @@
 #include "recording_platform.hpp"
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/about_panel.hpp"
+#include "platform/child_watch.hpp"
 #include "platform/menu_bar.hpp"
 #include "platform/notice.hpp"
 
@@ -64,6 +68,17 @@ void stop_event_loop() {
   auto& p = recording_platform();
   p.calls.push_back("stop_event_loop");
   p.stopped = true;
+}
+
+// Without a main loop to return to, the double collects the child at once.
+void watch_child(pid_t pid, std::function<void(int wait_status)> on_exit) {
+  recording_platform().calls.push_back("watch_child");
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR)
+      return;
+  }
+  on_exit(status);
 }
 
 void wake_event_loop() {
@@ -138,6 +153,11 @@ void show_notice(WindowId, const NoticeContent& content, std::chrono::millisecon
 
 void load_in_web_view(WindowId, const std::string& address) {
   recording_platform().calls.push_back("load_in_web_view " + address);
+}
+
+std::string web_view_address(WindowId) {
+  recording_platform().calls.push_back("web_view_address");
+  return {};
 }
 
 void copy_to_clipboard(const std::string& text) {

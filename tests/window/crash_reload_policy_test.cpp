@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace vantrel {
@@ -107,6 +108,53 @@ TEST(CrashReloadPolicy, CustomTimingIsHonoured) {
   }
   EXPECT_EQ(delays, (std::vector<milliseconds>{milliseconds(0), milliseconds(100), milliseconds(200),
                                                milliseconds(250), milliseconds(250)}));
+}
+
+// What a waiting recovery does when its delay is over, after the events that came meanwhile.
+TEST(PendingCrashRecovery, ACommitMeanwhileCancelsIt) {
+  using Step = CrashRecovery::Step;
+  enum class Event { kWaitReload, kWaitStartAddress, kCommit };
+  struct Row {
+    const char* what;
+    std::vector<Event> events;
+    bool cancelled;  // by the last commit, with no loss after it
+    std::optional<Step> when_over;
+  };
+  const Row rows[] = {
+      {"nothing came", {Event::kWaitReload}, false, Step::kReload},
+      {"the start address waits", {Event::kWaitStartAddress}, false, Step::kLoadStartAddress},
+      {"the user's own load committed", {Event::kWaitReload, Event::kCommit}, true, std::nullopt},
+      {"a commit replaces the start address", {Event::kWaitStartAddress, Event::kCommit}, true, std::nullopt},
+      {"a commit with nothing waiting", {Event::kCommit}, false, std::nullopt},
+      {"a second commit finds nothing left",
+       {Event::kWaitReload, Event::kCommit, Event::kCommit},
+       false,
+       std::nullopt},
+      {"a new loss after the commit waits again",
+       {Event::kWaitStartAddress, Event::kCommit, Event::kWaitReload},
+       false,
+       Step::kReload},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    PendingCrashRecovery pending;
+    bool cancelled = false;
+    for (Event event : row.events) {
+      if (event == Event::kCommit) {
+        cancelled = pending.on_load_committed();
+      } else {
+        cancelled = false;
+        pending.wait(event == Event::kWaitReload ? Step::kReload : Step::kLoadStartAddress);
+        EXPECT_TRUE(pending.waiting());
+      }
+    }
+    EXPECT_EQ(cancelled, row.cancelled);
+    EXPECT_EQ(pending.waiting(), row.when_over.has_value());
+    EXPECT_EQ(pending.on_delay_over(), row.when_over);
+    // A timer fires once; anything later finds nothing to do.
+    EXPECT_FALSE(pending.waiting());
+    EXPECT_EQ(pending.on_delay_over(), std::nullopt);
+  }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(MainWindowBridge, TheWebViewGetsABridgeWithTheApplicationsKey) {
   request.method = "POST";
   request.url = "ipc://localhost/app_name";
   request.headers = {{"X-Vantrel-Key", key}};
-  request.page_url = "https://dashboard.meridianwork.example/";
+  request.sender = {true, "https://dashboard.meridianwork.example", ""};
   auto answer = bridge->answer_scheme_request(request);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->body, "\"Command app_name not allowed by ACL\"");

@@ -14,6 +14,11 @@ namespace {
 constexpr char kKey[] = "rx/9Ce7}Ha0b[Qz!m#4T";  // 20 Z85 characters, as make_bridge_key makes them
 constexpr char kPage[] = "https://dashboard.meridianwork.example/";
 
+// A call from the dashboard's top document, as the engine describes its sender.
+CallSender main_frame() {
+  return {true, "https://dashboard.meridianwork.example", kPage};
+}
+
 // The value of a JSON text, read back through an object member.
 std::optional<std::string> json_string(const std::string& json) {
   auto object = parse_json_object("{\"v\":" + json + "}");
@@ -60,7 +65,7 @@ class PageBridgeTest : public ::testing::Test {
                        {"X-VANTREL-ERROR", "22"},
                        {"X-Vantrel-Key", std::move(key)}};
     request.body = "{\"some\":\"payload\"}";
-    request.page_url = kPage;
+    request.sender = main_frame();
     return request;
   }
 
@@ -117,7 +122,7 @@ TEST_F(PageBridgeTest, EveryCommandIsRefusedOnTheMessagePathThroughTheErrorCallb
   auto bridge = make_bridge();
   for (const auto& command : commands()) {
     SCOPED_TRACE(command.substr(0, 40));
-    auto run = bridge->answer_message(message_call(command), kPage);
+    auto run = bridge->answer_message(message_call(command), main_frame());
     ASSERT_TRUE(run.has_value());
     EXPECT_EQ(run->id, 4294967295u);  // the error callback, not the success one
     EXPECT_EQ(run->answer_json, refusal_json(command));
@@ -140,7 +145,7 @@ TEST_F(PageBridgeTest, AWrongKeyIsNeverAnsweredAndWritesOneLineWithNeitherKey) {
     SCOPED_TRACE(key);
     lines_.clear();
     EXPECT_FALSE(bridge->answer_scheme_request(scheme_call("app_name", key)).has_value());
-    EXPECT_FALSE(bridge->answer_message(message_call("app_name", key), kPage).has_value());
+    EXPECT_FALSE(bridge->answer_message(message_call("app_name", key), main_frame()).has_value());
     ASSERT_EQ(lines_.size(), 2u);
     EXPECT_NE(lines_[0].find("ipc scheme"), std::string::npos);
     EXPECT_NE(lines_[1].find("message handler"), std::string::npos);
@@ -168,7 +173,7 @@ TEST_F(PageBridgeTest, FetchingStoredAnswersSkipsTheGrantsAndFindsNothing) {
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(find_header(answer->headers, "X-Vantrel-Outcome"), "error");
   EXPECT_NE(answer->body, refusal_json(std::string(kFetchStoredAnswerCommand)));
-  auto run = bridge->answer_message(message_call(kFetchStoredAnswerCommand), kPage);
+  auto run = bridge->answer_message(message_call(kFetchStoredAnswerCommand), main_frame());
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->id, 4294967295u);
   EXPECT_EQ(run->answer_json, answer->body);
@@ -214,6 +219,95 @@ TEST_F(PageBridgeTest, TheGrantTablesDecide) {
   }
 }
 
+// The document that sent a call decides its origin, whatever the web view shows: while a load is under
+// way the web view already names the next page and the old page can still call. Embedded frames get no
+// bridge, so their calls are dropped without an answer.
+TEST(CallOriginTest, TheSenderDecides) {
+  struct Case {
+    const char* what;
+    CallSender sender;
+    std::optional<std::string> origin;  // nothing: dropped
+  };
+  const Case cases[] = {
+      {"top document", {true, "https://dash.example", ""}, "https://dash.example"},
+      {"top document with a port", {true, "https://dash.example:8443", ""}, "https://dash.example:8443"},
+      {"default port is no port", {true, "https://dash.example:443", ""}, "https://dash.example"},
+      {"host case folded", {true, "https://DASH.Example", ""}, "https://dash.example"},
+      {"embedded frame, same origin", {false, "https://dash.example", ""}, std::nullopt},
+      {"embedded frame, other origin", {false, "https://ads.example", ""}, std::nullopt},
+      {"opaque origin of the top document", {true, "null", ""}, ""},
+      {"the engine names no origin", {true, "", ""}, ""},
+      {"nothing known", {std::nullopt, "", ""}, ""},
+      // The scheme path: the engine gives the request's Origin header and its top document.
+      {"request from the top document",
+       {std::nullopt, "https://dash.example", "https://dash.example/a?b"},
+       "https://dash.example"},
+      {"request from a frame of another origin",
+       {std::nullopt, "https://ads.example", "https://dash.example/"},
+       std::nullopt},
+      {"request from a frame on another port",
+       {std::nullopt, "https://dash.example:8443", "https://dash.example/"},
+       std::nullopt},
+      {"request from a frame of another scheme",
+       {std::nullopt, "http://dash.example", "https://dash.example/"},
+       std::nullopt},
+      {"request with no Origin header", {std::nullopt, "", "https://dash.example/x"}, "https://dash.example"},
+      {"opaque origin does not borrow the top's", {std::nullopt, "null", "https://dash.example/"}, ""},
+      {"top document with no host",
+       {std::nullopt, "https://dash.example", "about:blank"},
+       "https://dash.example"},
+      {"unreadable origin", {std::nullopt, "not an origin", "https://dash.example/"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(call_origin(c.sender), c.origin);
+  }
+}
+
+// A grant for the dashboard's origin applies to calls its document sends, and to no call from another
+// document, even while the web view shows the dashboard's address.
+TEST_F(PageBridgeTest, TheSendersOriginMeetsTheGrants) {
+  descriptor_.access.allowed_commands["app_name"] = {{"*", "*", "https://dashboard.meridianwork.example"}};
+  auto bridge = make_bridge();
+  auto granted = [&](CallSender sender) {
+    auto run = bridge->answer_message(message_call("app_name"), sender);
+    EXPECT_TRUE(run.has_value());
+    return run && *json_string(run->answer_json) != "Command app_name not allowed by ACL";
+  };
+  EXPECT_TRUE(granted(main_frame()));
+  // The page being left, still running while the web view already shows the dashboard's address.
+  EXPECT_FALSE(granted({true, "https://sign-in.example", ""}));
+  EXPECT_FALSE(granted({true, "", ""}));  // an unknown sender gets no origin's grant
+
+  SchemeRequest request = scheme_call("app_name");
+  request.sender = {std::nullopt, "https://sign-in.example", ""};
+  auto answer = bridge->answer_scheme_request(request);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->body, refusal_json("app_name"));
+}
+
+// A call from an embedded frame gets no answer on either path. A frame has no key, so it only gets this
+// far with one it learnt; a wrong key is still named on the diagnostic stream.
+TEST_F(PageBridgeTest, CallsFromEmbeddedFramesAreDropped) {
+  descriptor_.access.allowed_commands["app_name"] = {{"*", "*", "*"}};
+  auto bridge = make_bridge();
+  SchemeRequest request = scheme_call("app_name");
+  request.headers.push_back({"origin", "https://ads.example"});
+  request.sender = {std::nullopt, "", kPage};
+  EXPECT_FALSE(bridge->answer_scheme_request(request).has_value());
+  // The same request from the top document is answered.
+  request.headers.back().value = "https://dashboard.meridianwork.example";
+  EXPECT_TRUE(bridge->answer_scheme_request(request).has_value());
+  EXPECT_FALSE(
+      bridge->answer_message(message_call("app_name"), {false, "https://dashboard.meridianwork.example", ""})
+          .has_value());
+  EXPECT_TRUE(lines_.empty());
+
+  EXPECT_FALSE(bridge->answer_message(message_call("app_name", "wrong"), {false, "https://ads.example", ""})
+                   .has_value());
+  EXPECT_EQ(lines_.size(), 1u);
+}
+
 TEST_F(PageBridgeTest, TheDescriptorGrantsNothing) {
   EXPECT_TRUE(descriptor_.access.allowed_commands.empty());
   EXPECT_TRUE(descriptor_.access.denied_commands.empty());
@@ -234,7 +328,7 @@ TEST_F(PageBridgeTest, MessagesThatAreNotCallsGetNoAnswerAndNoLine) {
   auto bridge = make_bridge();
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(bridge->answer_message(text, kPage).has_value());
+    EXPECT_FALSE(bridge->answer_message(text, main_frame()).has_value());
   }
   EXPECT_TRUE(lines_.empty());
   // A call whose error callback id is missing or not a 32-bit number cannot be answered.
@@ -242,7 +336,7 @@ TEST_F(PageBridgeTest, MessagesThatAreNotCallsGetNoAnswerAndNoLine) {
        {"", ",\"errorId\":-1", ",\"errorId\":4294967296", ",\"errorId\":1.5", ",\"errorId\":\"3\""}) {
     SCOPED_TRACE(id);
     std::string text = "{\"command\":\"app_name\",\"key\":" + json_quote(kKey) + id + "}";
-    EXPECT_FALSE(bridge->answer_message(text, kPage).has_value());
+    EXPECT_FALSE(bridge->answer_message(text, main_frame()).has_value());
   }
 }
 

@@ -3,6 +3,7 @@
 
     make_icons.py --png icons/icon.png --icns icons/icon.icns   # the committed bundle icons
     make_icons.py --cpp OUT.cpp                                  # the compiled-in 512 x 512 RGBA pixels
+    make_icons.py --hicolor icons/hicolor                        # the smaller Linux theme sizes, NxN.png
 
 The artwork is computed, not drawn by hand, so every form comes from the same function and the build can
 regenerate the pixel table without decoding an image. Standard library only.
@@ -13,6 +14,8 @@ import struct
 import zlib
 
 SIZE = 512
+# The hicolor theme sizes below SIZE that Linux desktops ask for (menus, task bars, switchers).
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 
 def _mix(a, b, t):
@@ -96,6 +99,7 @@ def main():
     parser.add_argument("--png")
     parser.add_argument("--icns")
     parser.add_argument("--cpp")
+    parser.add_argument("--hicolor")
     args = parser.parse_args()
     rows = render(SIZE)
     if args.png:
@@ -104,6 +108,11 @@ def main():
     if args.icns:
         with open(args.icns, "wb") as f:
             f.write(icns_bytes())
+    if args.hicolor:
+        # Drawn at each size rather than scaled down from 512 px, so small sizes stay sharp.
+        for size in HICOLOR_SIZES:
+            with open(f"{args.hicolor}/{size}x{size}.png", "wb") as f:
+                f.write(png_bytes(render(size), size))
     if args.cpp:
         with open(args.cpp, "w") as f:
             f.write(cpp_source(rows))

@@ -29,7 +29,14 @@ void run_pass() {
   if (!g_launched || g_in_pass || !g_handler)
     return;
   g_in_pass = true;
-  g_handler->loop_pass();
+  // Nothing may unwind into the run loop. A throw is a failure during an
+  // ordinary pass: reported, and the process ends with the fatal status.
+  try {
+    g_handler->loop_pass();
+  } catch (...) {
+    g_in_pass = false;
+    fatal_exit("a loop pass failed with " + current_exception_text());
+  }
   g_in_pass = false;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/fatal.hpp"
 #include "platform/application.hpp"
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
@@ -25,6 +26,19 @@ namespace vantrel::platform::cocoa {
 
 // The core's handler, set by create_event_loop.
 LoopHandler& loop_handler();
+
+// Runs a core call made inside a notification that AppKit sends (to the
+// application delegate, or a window's question whether it may close). Nothing
+// may unwind through AppKit, and such a failure cannot be passed back: a throw
+// is reported and the process aborts.
+template <typename Call>
+auto notify_core(Call&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (...) {
+    fatal_abort("an AppKit notification failed with " + current_exception_text());
+  }
+}
 
 // Lets loop passes run from now on and schedules the first; called inside the
 // launch notification.
@@ -41,6 +55,11 @@ NSWindow* _Nullable window_for_id(WindowId id);
 // string.
 NSString* to_ns_string(std::string_view text);
 std::string to_std_string(NSString* _Nullable text);
+
+// A security origin as an address the core can parse: scheme, host (bracketed
+// when it is IPv6), a port when WebKit reports one other than the scheme's
+// default (0), and "/". An opaque origin gives a text that names no host.
+std::string origin_address(WKSecurityOrigin* origin);
 
 // The page bridge: private schemes on the configuration (may throw an
 // Objective-C exception, which the caller turns into an error), then the
@@ -70,7 +89,8 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 // core's policy says (WebViewSettings::recover_after_crash).
 @interface VantrelCrashReloader : NSObject
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
-// The web view committed a load: from now on there is a page to reload.
+// The web view committed a load: from now on there is a page to reload, and a
+// recovery that waits is no longer wanted.
 - (void)pageCommitted;
 - (void)contentProcessTerminated:(WKWebView*)webView;
 @end
@@ -84,6 +104,13 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 // response shown): what tells a dashboard page from the built-in page.
 - (void)mainFrameAnsweredByServer:(bool)answered;
 - (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView;
+// Told of every main-frame navigation that starts: one that is not the built-in
+// page or its retry ends the waiting.
+- (void)navigation:(WKNavigation*)navigation startedInWebView:(WKWebView*)webView;
+// Asked for each navigation action: YES when it is the built-in page's "Back to
+// the Dashboard" and the history can go back, which it then does; the action is
+// to be cancelled.
+- (BOOL)takesBackToDashboard:(WKNavigationAction*)action inWebView:(WKWebView*)webView;
 @end
 
 // The user-interface delegate: media capture, file inputs, new windows.

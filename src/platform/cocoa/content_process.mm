@@ -1,7 +1,8 @@
 // Loss of the web content process: the page comes back as the core's crash
 // policy says (a reload of the page that was shown, or the start address when
 // no load had committed yet; at once the first time, spaced out while losses
-// keep repeating). A web view that is no longer in a window is left alone.
+// keep repeating). A web view that is no longer in a window is left alone, and
+// a recovery that waits is dropped when a load commits meanwhile.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -18,7 +19,8 @@ using vantrel::CrashRecovery;
   std::function<CrashRecovery(bool)> _recover;
   NSURL* _startAddress;
   bool _pageCommitted;
-  NSTimer* _pending;
+  vantrel::PendingCrashRecovery _pending;
+  NSTimer* _timer;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
@@ -30,11 +32,15 @@ using vantrel::CrashRecovery;
 }
 
 - (void)dealloc {
-  [_pending invalidate];
+  [_timer invalidate];
 }
 
 - (void)pageCommitted {
   _pageCommitted = true;
+  if (_pending.on_load_committed()) {
+    [_timer invalidate];
+    _timer = nil;
+  }
 }
 
 // The core's answer; a failure inside it leaves the page as it is rather than
@@ -61,7 +67,7 @@ using vantrel::CrashRecovery;
 }
 
 - (void)contentProcessTerminated:(WKWebView*)webView {
-  if (_pending || ![webView window])
+  if (_pending.waiting() || ![webView window])
     return;  // a recovery is already on its way, or the window is gone
   auto answer = [self answer];
   if (!answer)
@@ -74,18 +80,20 @@ using vantrel::CrashRecovery;
   // window gets nothing.
   __weak WKWebView* weak_view = webView;
   __weak VantrelCrashReloader* weak_self = self;
-  CrashRecovery::Step step = answer->step;
-  _pending = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(answer->delay.count()) / 1000.0
-                                             repeats:NO
-                                               block:^(NSTimer* timer) {
-                                                 (void)timer;
-                                                 VantrelCrashReloader* strong_self = weak_self;
-                                                 WKWebView* strong_view = weak_view;
-                                                 if (!strong_self || !strong_view)
-                                                   return;
-                                                 strong_self->_pending = nil;
-                                                 [strong_self recover:step webView:strong_view];
-                                               }];
+  _pending.wait(answer->step);
+  _timer = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(answer->delay.count()) / 1000.0
+                                           repeats:NO
+                                             block:^(NSTimer* timer) {
+                                               (void)timer;
+                                               VantrelCrashReloader* strong_self = weak_self;
+                                               if (!strong_self)
+                                                 return;
+                                               strong_self->_timer = nil;
+                                               auto step = strong_self->_pending.on_delay_over();
+                                               WKWebView* strong_view = weak_view;
+                                               if (step && strong_view)
+                                                 [strong_self recover:*step webView:strong_view];
+                                             }];
 }
 
 @end

@@ -11,18 +11,24 @@
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #include <fcntl.h>
+#include <net/if.h>
 #include <net/route.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "window/load_recovery.hpp"
+#include "window/network_change.hpp"
 
 namespace {
 
@@ -83,22 +89,90 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   return [[webView URL] absoluteString];
 }
 
-// Whether a routing-socket message says that the way to a server may have
-// changed. The routes the kernel clones for each neighbour come and go all the
-// time without any change of network, so they do not count.
-bool is_network_change(const rt_msghdr& message) {
-  switch (message.rtm_type) {
-    case RTM_IFINFO:
+template <typename Header>
+Header read_header(const char* message, size_t length) {
+  // A message may end before the tail of its header (the interface statistics, say): what is missing
+  // stays zero, and only what was read is used.
+  Header header{};
+  std::memcpy(&header, message, std::min(length, sizeof header));
+  return header;
+}
+
+std::string interface_name(unsigned index) {
+  char name[IF_NAMESIZE] = {};
+  if (index == 0 || !if_indextoname(index, name))
+    return {};
+  return name;
+}
+
+// The destination of a route message is its first address when there is one: the default route has the
+// unspecified address there.
+bool has_default_destination(const rt_msghdr& header, const char* message, size_t length) {
+  if ((header.rtm_addrs & RTA_DST) == 0 || length < sizeof header + sizeof(sockaddr))
+    return false;
+  sockaddr address;
+  std::memcpy(&address, message + sizeof header, sizeof address);
+  if (address.sa_family == AF_INET && length >= sizeof header + sizeof(sockaddr_in)) {
+    sockaddr_in v4;
+    std::memcpy(&v4, message + sizeof header, sizeof v4);
+    return v4.sin_addr.s_addr == INADDR_ANY;
+  }
+  if (address.sa_family == AF_INET6 && length >= sizeof header + sizeof(sockaddr_in6)) {
+    sockaddr_in6 v6;
+    std::memcpy(&v6, message + sizeof header, sizeof v6);
+    return IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr);
+  }
+  return false;
+}
+
+// Whether one routing-socket message says that the way to a server may have changed. The message types
+// have headers of their own sizes (an address message is much shorter than a route message); all of
+// them start with the length, the version and the type.
+bool is_network_change_message(const char* message, size_t length) {
+  constexpr size_t kCommon = offsetof(rt_msghdr, rtm_type) + sizeof(rt_msghdr::rtm_type);
+  if (length < kCommon)
+    return false;
+  auto common = read_header<rt_msghdr>(message, kCommon);
+  if (common.rtm_version != RTM_VERSION)
+    return false;
+  vantrel::RoutingMessage facts;
+  std::string name;
+  switch (common.rtm_type) {
+    case RTM_IFINFO: {
+      if (length < offsetof(if_msghdr, ifm_index) + sizeof(if_msghdr::ifm_index))
+        return false;
+      name = interface_name(read_header<if_msghdr>(message, length).ifm_index);
+      facts.type = vantrel::RoutingMessage::Type::InterfaceInfo;
+      break;
+    }
     case RTM_NEWADDR:
-    case RTM_DELADDR:
-      return true;
+    case RTM_DELADDR: {
+      if (length < sizeof(ifa_msghdr))
+        return false;
+      name = interface_name(read_header<ifa_msghdr>(message, length).ifam_index);
+      facts.type = common.rtm_type == RTM_NEWADDR ? vantrel::RoutingMessage::Type::AddressAdded
+                                                  : vantrel::RoutingMessage::Type::AddressRemoved;
+      break;
+    }
     case RTM_ADD:
     case RTM_DELETE:
-    case RTM_CHANGE:
-      return (message.rtm_flags & (RTF_LLINFO | RTF_WASCLONED)) == 0;
+    case RTM_CHANGE: {
+      if (length < sizeof(rt_msghdr))
+        return false;
+      rt_msghdr header = read_header<rt_msghdr>(message, length);
+      name = interface_name(header.rtm_index);
+      facts.type = common.rtm_type == RTM_ADD      ? vantrel::RoutingMessage::Type::RouteAdded
+                   : common.rtm_type == RTM_DELETE ? vantrel::RoutingMessage::Type::RouteRemoved
+                                                   : vantrel::RoutingMessage::Type::RouteChanged;
+      facts.default_route = has_default_destination(header, message, length);
+      facts.per_neighbour = (header.rtm_flags & (RTF_LLINFO | RTF_WASCLONED)) != 0;
+      break;
+    }
     default:
       return false;
   }
+  facts.interface_name = name;
+  return vantrel::is_network_change(facts);
 }
 
 // Reads every message waiting on the routing socket; true when one of them is a
@@ -110,10 +184,18 @@ bool drain_routing_socket(int fd) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0)
       return changed;
-    if (static_cast<size_t>(n) >= sizeof(rt_msghdr)) {
-      rt_msghdr header;
-      std::memcpy(&header, buffer, sizeof header);
-      changed = changed || is_network_change(header);
+    // One read gives one message; walked by its length all the same.
+    size_t offset = 0;
+    while (static_cast<size_t>(n) - offset >= sizeof(u_short)) {
+      u_short length = 0;
+      std::memcpy(&length, buffer + offset, sizeof length);
+      size_t available = static_cast<size_t>(n) - offset;
+      size_t used = length == 0 ? available : std::min<size_t>(length, available);
+      try {
+        changed = is_network_change_message(buffer + offset, used) || changed;
+      } catch (...) {
+      }
+      offset += used;
     }
   }
 }
@@ -124,13 +206,12 @@ bool drain_routing_socket(int fd) {
   std::shared_ptr<vantrel::LoadRecovery> _recovery;
   NSString* _retryAddress;
   NSTimer* _timer;
-  // The navigation that shows the built-in page: its commit is not the arrival
-  // of a dashboard page.
+  // The navigations of our own: the built-in page, and the retry on its way.
+  // Any other navigation that starts is the user leaving the built-in page.
   WKNavigation* _builtInNavigation;
-  bool _retryWhenShown;
+  WKNavigation* _retryNavigation;
   // Whether the main frame's navigation under way got an HTTP answer. The
-  // built-in page has none, however it comes back (a reload after a lost
-  // content process too); every page of the dashboard has one.
+  // built-in page has none; every page of the dashboard has one.
   bool _answeredByServer;
   // The routing socket's reader while the built-in page waits; nil otherwise.
   dispatch_source_t _networkWatch;
@@ -186,11 +267,29 @@ bool drain_routing_socket(int fd) {
   _networkWatch = nil;
 }
 
+- (void)stopWaiting {
+  [_timer invalidate];
+  _timer = nil;
+  [self stopNetworkWatch];
+}
+
+// The timer and the routing socket exist exactly while the core says that a
+// retry is due or under way.
+- (void)followCore {
+  bool waits = false;
+  try {
+    waits = _recovery->waits();
+  } catch (...) {
+  }
+  if (!waits)
+    [self stopWaiting];
+}
+
 - (void)networkChangedInWebView:(WKWebView*)webView {
   std::optional<std::chrono::milliseconds> delay;
   try {
     delay = _recovery->on_network_changed();
-  } catch (const std::exception&) {
+  } catch (...) {
     return;  // the timer still brings the dashboard back
   }
   if (delay)
@@ -201,8 +300,21 @@ bool drain_routing_socket(int fd) {
   NSURL* url = _retryAddress ? [NSURL URLWithString:_retryAddress] : nil;
   if (!url)
     return;
-  _recovery->on_retry_started();
-  [webView loadRequest:[NSURLRequest requestWithURL:url]];
+  try {
+    _recovery->on_retry_started();
+  } catch (...) {
+    return;  // left as it is: "Try again" still works
+  }
+  _retryNavigation = [webView loadRequest:[NSURLRequest requestWithURL:url]];
+  if (!_retryNavigation) {
+    // Nothing started, so nothing will report back: the retry counts as
+    // cancelled rather than leaving the wait under way for ever.
+    try {
+      _recovery->on_load_failed(vantrel::LoadErrorKind::Cancelled, "");
+    } catch (...) {
+    }
+    [self followCore];
+  }
 }
 
 - (void)scheduleRetryIn:(std::chrono::milliseconds)delay webView:(WKWebView*)webView {
@@ -219,46 +331,50 @@ bool drain_routing_socket(int fd) {
                                                if (!strong_self || !strong_view)
                                                  return;
                                                strong_self->_timer = nil;
-                                               if (strong_self->_builtInNavigation) {
-                                                 strong_self->_retryWhenShown = true;
-                                               } else {
-                                                 [strong_self retryInWebView:strong_view];
-                                               }
+                                               // Also when the built-in page has not
+                                               // arrived: a navigation hook that cancelled
+                                               // it reports nothing, and the retry's own
+                                               // outcome decides what comes next.
+                                               [strong_self retryInWebView:strong_view];
                                              }];
 }
 
 - (void)navigation:(WKNavigation*)navigation failedInWebView:(WKWebView*)webView withError:(NSError*)error {
   if (_builtInNavigation && navigation == _builtInNavigation) {
-    // The built-in page itself did not arrive: a retry waiting for it goes
-    // ahead, and its outcome decides what comes next.
+    // The built-in page itself did not arrive; the timer still runs.
     _builtInNavigation = nil;
-    if (_retryWhenShown) {
-      _retryWhenShown = false;
-      [self retryInWebView:webView];
-    }
     return;
   }
+  if (navigation == _retryNavigation)
+    _retryNavigation = nil;
   NSString* address = failing_address(error, webView);
   std::optional<vantrel::UnreachablePage> page;
   try {
     page = _recovery->on_load_failed(kind_of(error), vantrel::platform::cocoa::to_std_string(address));
-  } catch (const std::exception&) {
+  } catch (...) {
     return;  // nothing better to show than what is there
   }
-  if (!page)
+  if (!page) {
+    [self followCore];  // a retry that ended cancelled stops the waiting
     return;
+  }
   NSURL* base = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->failed_url)];
   NSURL* retry = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->retry_url)];
-  if (!base || !retry)
+  if (!base || !retry) {
+    [self followCore];
     return;
+  }
   _retryAddress = [retry absoluteString];
-  _retryWhenShown = false;
   // The page is the content of the address that failed, as the engine's own
   // error pages are: it is reachable from no link, and the navigation policy
   // sees that address.
   _builtInNavigation = [webView loadHTMLString:vantrel::platform::cocoa::to_ns_string(page->html)
                                        baseURL:base];
-  [self scheduleRetryIn:page->retry_in webView:webView];
+  if (!page->retry_in) {
+    [self stopWaiting];  // only "Try again" loads it again
+    return;
+  }
+  [self scheduleRetryIn:*page->retry_in webView:webView];
   [self startNetworkWatchFor:webView];
 }
 
@@ -266,23 +382,70 @@ bool drain_routing_socket(int fd) {
   _answeredByServer = answered;
 }
 
-- (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView {
-  (void)navigation;
-  bool builtIn = !_answeredByServer;
-  _answeredByServer = false;
+// Any navigation but ours leaves the built-in page: back or forward (from the
+// engine's cache too), "Back to the Dashboard", a link, a new load. Nothing
+// loads the failed address behind the user's back after that.
+- (void)userLeft {
+  try {
+    _recovery->on_left();
+  } catch (...) {
+  }
   _builtInNavigation = nil;
-  if (builtIn) {
-    if (_retryWhenShown) {
-      _retryWhenShown = false;
-      [self retryInWebView:webView];
-    }
+  _retryNavigation = nil;
+  [self stopWaiting];
+}
+
+- (void)navigation:(WKNavigation*)navigation startedInWebView:(WKWebView*)webView {
+  (void)webView;
+  if (navigation && (navigation == _builtInNavigation || navigation == _retryNavigation))
+    return;
+  [self userLeft];
+}
+
+- (void)navigation:(WKNavigation*)navigation committedInWebView:(WKWebView*)webView {
+  (void)webView;
+  bool answered = _answeredByServer;
+  _answeredByServer = false;
+  if (navigation && navigation == _builtInNavigation) {
+    _builtInNavigation = nil;
+    return;
+  }
+  if (!answered) {
+    // Neither ours nor a server's answer: a page restored from the engine's
+    // back/forward cache, say. The built-in page is gone either way.
+    [self userLeft];
     return;
   }
   // The server answered: the dashboard is back, and nothing waits any more.
-  _recovery->on_page_shown();
-  [_timer invalidate];
-  _timer = nil;
-  [self stopNetworkWatch];
+  try {
+    _recovery->on_page_shown();
+  } catch (...) {
+  }
+  _retryNavigation = nil;
+  [self stopWaiting];
+}
+
+- (BOOL)takesBackToDashboard:(WKNavigationAction*)action inWebView:(WKWebView*)webView {
+  if ([action navigationType] != WKNavigationTypeLinkActivated || ![[action targetFrame] isMainFrame])
+    return NO;
+  bool back = false;
+  try {
+    back = _recovery->goes_back_instead(
+        vantrel::platform::cocoa::to_std_string([[[action request] URL] absoluteString]),
+        [webView canGoBack] == YES);
+  } catch (...) {
+    return NO;  // the link then loads the start address
+  }
+  if (!back)
+    return NO;
+  // Not from inside the engine's policy question: once it has its answer.
+  __weak WKWebView* weak_view = webView;
+  dispatch_async(dispatch_get_main_queue(), ^{
+    WKWebView* strong_view = weak_view;
+    if ([strong_view canGoBack])
+      [strong_view goBack];
+  });
+  return YES;
 }
 
 @end

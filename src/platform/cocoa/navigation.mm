@@ -7,7 +7,6 @@
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
-#include <exception>
 #include <functional>
 #include <string>
 
@@ -48,7 +47,7 @@
     return false;
   try {
     return _decide(vantrel::platform::cocoa::to_std_string(address));
-  } catch (const std::exception&) {
+  } catch (...) {
     return false;
   }
 }
@@ -56,13 +55,18 @@
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
-  (void)webView;
   // A link marked for download goes nowhere: no file, and no hand-off to the
   // browser either.
   if ([navigationAction respondsToSelector:@selector(shouldPerformDownload)] &&
       [navigationAction shouldPerformDownload]) {
     decisionHandler(WKNavigationActionPolicyCancel);
     [self reportFile:[[navigationAction request] URL]];
+    return;
+  }
+  // "Back to the Dashboard" on the built-in page goes back in the history when
+  // it can.
+  if ([_loadRecovery takesBackToDashboard:navigationAction inWebView:webView]) {
+    decisionHandler(WKNavigationActionPolicyCancel);
     return;
   }
   bool allow = [self allowsAddress:[[[navigationAction request] URL] absoluteString]];
@@ -85,7 +89,7 @@
     std::string disposition_text = vantrel::platform::cocoa::to_std_string(disposition);
     vantrel::ResponseFacts facts{disposition_text, [navigationResponse canShowMIMEType] == YES};
     show = vantrel::decide_response(facts) == vantrel::ResponseDecision::Show;
-  } catch (const std::exception&) {
+  } catch (...) {
     show = false;  // in doubt, the page stays
   }
   if (show && [navigationResponse isForMainFrame])
@@ -96,9 +100,8 @@
 }
 
 - (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
-  (void)webView;
-  (void)navigation;
   [_loadRecovery mainFrameAnsweredByServer:false];
+  [_loadRecovery navigation:navigation startedInWebView:webView];
 }
 
 - (void)webView:(WKWebView*)webView

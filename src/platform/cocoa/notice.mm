@@ -192,6 +192,13 @@ void load_in_web_view(WindowId window, const std::string& address) {
     [web_view loadRequest:[NSURLRequest requestWithURL:url]];
 }
 
+std::string web_view_address(WindowId window) {
+  cocoa::require_main_thread("web_view_address");
+  WKWebView* web_view = web_view_of(cocoa::window_for_id(window));
+  NSString* text = web_view.URL.absoluteString;
+  return text ? cocoa::to_std_string(text) : std::string();
+}
+
 void copy_to_clipboard(const std::string& text) {
   cocoa::require_main_thread("copy_to_clipboard");
   NSPasteboard* pasteboard = [NSPasteboard generalPasteboard];

@@ -20,4 +20,14 @@ std::string to_std_string(NSString* _Nullable text) {
   return bytes ? std::string(bytes) : std::string();
 }
 
+std::string origin_address(WKSecurityOrigin* origin) {
+  std::string host = to_std_string([origin host]);
+  if (host.find(':') != std::string::npos && host.front() != '[')
+    host = "[" + host + "]";
+  std::string text = to_std_string([origin protocol]) + "://" + host;
+  if ([origin port] != 0)
+    text += ":" + std::to_string([origin port]);
+  return text + "/";
+}
+
 }  // namespace vantrel::platform::cocoa

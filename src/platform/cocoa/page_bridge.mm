@@ -23,7 +23,22 @@ namespace {
 
 enum class SchemeKind { kIpc, kAsset };
 
-vantrel::window::SchemeRequest scheme_request(WKWebView* web_view, NSURLRequest* request) {
+// The sender of a script message: the frame that posted it, as WebKit reports
+// it. The web view's URL is no substitute: during a load it already names the
+// next page while the old one still runs, and it says nothing of frames.
+vantrel::window::CallSender message_sender(WKScriptMessage* message) {
+  vantrel::window::CallSender sender;
+  WKFrameInfo* frame = [message frameInfo];
+  if (!frame)
+    return sender;
+  sender.main_frame = [frame isMainFrame] == YES;
+  sender.origin = vantrel::platform::cocoa::origin_address([frame securityOrigin]);
+  return sender;
+}
+
+// A scheme task names no frame: its Origin header (read by the core) and its
+// top document tell whether the top document sent it.
+vantrel::window::SchemeRequest scheme_request(NSURLRequest* request) {
   vantrel::window::SchemeRequest out;
   NSString* method = [request HTTPMethod];
   out.method = method ? to_std_string(method) : "GET";
@@ -34,8 +49,13 @@ vantrel::window::SchemeRequest scheme_request(WKWebView* web_view, NSURLRequest*
   if (NSData* body = [request HTTPBody]) {
     out.body.assign(static_cast<const char*>([body bytes]), [body length]);
   }
-  out.page_url = to_std_string([[web_view URL] absoluteString]);
+  if (NSURL* top = [request mainDocumentURL])
+    out.sender.main_document_url = to_std_string([top absoluteString]);
   return out;
+}
+
+void fail(id<WKURLSchemeTask> task, NSInteger code) {
+  [task didFailWithError:[NSError errorWithDomain:@"VantrelPageBridge" code:code userInfo:nil]];
 }
 
 void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& answer) {
@@ -49,7 +69,7 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
                                                                 headerFields:fields]
                                     : nil;
   if (!response) {
-    [task didFailWithError:[NSError errorWithDomain:@"VantrelPageBridge" code:1 userInfo:nil]];
+    fail(task, 1);
     return;
   }
   [task didReceiveResponse:response];
@@ -79,6 +99,7 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
 }
 
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
+  (void)webView;
   NSURLRequest* request = [urlSchemeTask request];
   std::optional<vantrel::window::SchemeResponse> answer;
   // No C++ exception may leave this callback: a failure inside the core
@@ -87,22 +108,24 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
     if (_kind == SchemeKind::kAsset) {
       answer = _bridge->answer_asset_request(to_std_string([[request URL] absoluteString]));
     } else {
-      answer = _bridge->answer_scheme_request(scheme_request(webView, request));
-      // No answer is the answer to a call with a wrong key: the task is left
-      // unfinished.
-      if (!answer)
-        return;
+      answer = _bridge->answer_scheme_request(scheme_request(request));
     }
   } catch (...) {
-    [urlSchemeTask didFailWithError:[NSError errorWithDomain:@"VantrelPageBridge" code:2 userInfo:nil]];
+    fail(urlSchemeTask, 2);
+    return;
+  }
+  // A dropped call (a wrong key, an embedded frame) fails like a blocked
+  // request: the page reads nothing from it, and no task stays open for a page
+  // to pile up.
+  if (!answer) {
+    fail(urlSchemeTask, 3);
     return;
   }
   finish(urlSchemeTask, *answer);
 }
 
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
-  // Every answered task finished inside start; an unanswered one has nothing to
-  // cancel.
+  // Every task finished inside start: there is nothing left to cancel.
   (void)webView;
   (void)urlSchemeTask;
 }
@@ -138,7 +161,7 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
   std::optional<vantrel::window::CallbackRun> run;
   std::string callback_body;
   try {
-    run = _bridge->answer_message(to_std_string(body), to_std_string([[web_view URL] absoluteString]));
+    run = _bridge->answer_message(to_std_string(body), message_sender(message));
     if (!run)
       return;
     callback_body = std::string(_bridge->callback_function_body());

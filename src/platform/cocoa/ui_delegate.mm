@@ -7,27 +7,8 @@
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
-#include <exception>
 #include <functional>
 #include <string>
-
-namespace {
-
-// The origin as an address the core can parse: scheme, host (bracketed when it
-// is IPv6) and a port when WebKit reports one other than the scheme's default
-// (0).
-std::string origin_address(WKSecurityOrigin* origin) {
-  using vantrel::platform::cocoa::to_std_string;
-  std::string host = to_std_string([origin host]);
-  if (host.find(':') != std::string::npos && host.front() != '[')
-    host = "[" + host + "]";
-  std::string text = to_std_string([origin protocol]) + "://" + host;
-  if ([origin port] != 0)
-    text += ":" + std::to_string([origin port]);
-  return text + "/";
-}
-
-}  // namespace
 
 @implementation VantrelUIDelegate {
   std::function<bool(std::string_view)> _allowMediaCapture;
@@ -73,8 +54,8 @@ std::string origin_address(WKSecurityOrigin* origin) {
   // them.
   bool grant = false;
   try {
-    grant = _allowMediaCapture && _allowMediaCapture(origin_address(origin));
-  } catch (const std::exception&) {
+    grant = _allowMediaCapture && _allowMediaCapture(vantrel::platform::cocoa::origin_address(origin));
+  } catch (...) {
     grant = false;
   }
   decisionHandler(grant ? WKPermissionDecisionGrant : WKPermissionDecisionDeny);

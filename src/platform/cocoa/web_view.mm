@@ -25,7 +25,16 @@ Result<WKWebViewConfiguration*> make_configuration(const WebViewSettings& settin
     NSString* reason = [exception reason];
     return make_error("Runtime", to_std_string(reason ? reason : [exception name]));
   }
-  [[configuration preferences] setValue:@YES forKey:@"allowsPictureInPictureMediaPlayback"];
+  // Picture in picture has no declared preference on macOS; WebKit takes it by
+  // key. Should a WebKit no longer know the key, that costs the feature, not
+  // the launch. (No respondsToSelector: test: the key may be served without a
+  // setter of that name.)
+  @
+  try {
+    [[configuration preferences] setValue:@YES forKey:@"allowsPictureInPictureMediaPlayback"];
+  } @catch (NSException* exception) {
+    (void)exception;
+  }
   [configuration setMediaTypesRequiringUserActionForPlayback:WKAudiovisualMediaTypeNone];
   return configuration;
 }
@@ -45,7 +54,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   VantrelWebView* web_view = [[VantrelWebView alloc] initWithFrame:NSZeroRect configuration:*configuration];
   [web_view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [web_view setAllowsBackForwardNavigationGestures:NO];
-  [[[web_view configuration] preferences] setValue:@YES forKey:@"tabFocusesLinks"];
+  [[[web_view configuration] preferences] setTabFocusesLinks:YES];
 
   cocoa::attach_page_bridge_messages(web_view, settings);
   [web_view attachNavigationDelegate:[[VantrelNavigationDelegate alloc] initWithSettings:settings]

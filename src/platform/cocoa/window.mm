@@ -27,7 +27,8 @@
 
 - (BOOL)windowShouldClose:(NSWindow*)sender {
   (void)sender;
-  vantrel::platform::cocoa::loop_handler().window_close_requested(_label);
+  vantrel::platform::cocoa::notify_core(
+      [self] { vantrel::platform::cocoa::loop_handler().window_close_requested(_label); });
   return NO;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/navigation_scripts.hpp"
+#include "platform/gtk/web_view_handlers.hpp"
 #include "window/download_link_mark.hpp"
 #include "window/response_policy.hpp"
 
@@ -37,7 +38,7 @@ NavigationState* state_of(WebKitWebView* view) {
   return static_cast<NavigationState*>(g_object_get_data(G_OBJECT(view), kStateKey));
 }
 
-bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decision) {
+bool decide_action(WebKitWebView* view, NavigationState& state, WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!uri)
@@ -47,7 +48,9 @@ bool decide_action(NavigationState& state, WebKitNavigationPolicyDecision* decis
   if (state.download_link.take_if_marked(uri)) {
     report(&state, Refusal::FileResponse, uri);
     return false;
-  }
+  // "Back to the Dashboard" on the built-in page goes back in the history when it can.
+  if (take_back_to_dashboard(view, action, uri))
+    return false;
   return state.decide && state.decide(uri);
 }
 
@@ -73,7 +76,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       // A new-window action is decided like any other navigation; "create" then gives it no view.
-      if (state && decide_action(*state, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
+      if (state && decide_action(view, *state, WEBKIT_NAVIGATION_POLICY_DECISION(decision))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);

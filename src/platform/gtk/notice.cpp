@@ -161,6 +161,13 @@ void load_in_web_view(WindowId window, const std::string& address) {
     webkit_web_view_load_uri(bar->view, address.c_str());
 }
 
+std::string web_view_address(WindowId window) {
+  gtk::require_main_thread("web_view_address");
+  gtk::NoticeBar* bar = gtk::bar_of(window);
+  const char* uri = bar && bar->view ? webkit_web_view_get_uri(bar->view) : nullptr;
+  return uri ? uri : "";
+}
+
 void copy_to_clipboard(const std::string& text) {
   gtk::require_main_thread("copy_to_clipboard");
   if (GdkDisplay* display = gdk_display_get_default())

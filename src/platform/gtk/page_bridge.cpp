@@ -30,11 +30,6 @@ const PageBridge* bridge_of(WebKitWebView* view) {
   return held ? held->get() : nullptr;
 }
 
-std::string page_url_of(WebKitWebView* view) {
-  const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-  return uri ? uri : "";
-}
-
 std::string read_body(WebKitURISchemeRequest* request) {
   GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
   std::string body;
@@ -50,7 +45,10 @@ std::string read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
-window::SchemeRequest scheme_request(WebKitURISchemeRequest* request, WebKitWebView* view) {
+// The engine names neither the frame nor the top document of a request; its Origin header, among the
+// headers, names the sender. The web view's address is no substitute: during a load it already names the
+// next page while the old one still runs.
+window::SchemeRequest scheme_request(WebKitURISchemeRequest* request) {
   window::SchemeRequest out;
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   out.method = method ? method : "GET";
@@ -65,7 +63,6 @@ window::SchemeRequest scheme_request(WebKitURISchemeRequest* request, WebKitWebV
       out.headers.push_back({name, value});
   }
   out.body = read_body(request);
-  out.page_url = page_url_of(view);
   return out;
 }
 
@@ -112,14 +109,18 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
   }
   std::optional<window::SchemeResponse> answer;
   try {
-    answer = bridge->answer_scheme_request(scheme_request(request, view));
+    answer = bridge->answer_scheme_request(scheme_request(request));
   } catch (...) {
     finish_after_failure(request);
     return;
   }
-  // No answer is the answer to a call with a wrong key: the request is left unfinished.
-  if (answer)
-    finish(request, *answer);
+  // A dropped call (a wrong key, an embedded frame) fails like a blocked request: the page reads nothing
+  // from it, and no request stays open for a page to pile up.
+  if (!answer) {
+    finish_with_error(request, G_IO_ERROR_PERMISSION_DENIED, "the page bridge dropped this call");
+    return;
+  }
+  finish(request, *answer);
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
@@ -158,7 +159,9 @@ void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   char* text = jsc_value_to_string(value);
   std::optional<window::CallbackRun> run;
   try {
-    run = bridge->answer_message(text ? text : "", page_url_of(view));
+    // The engine says nothing about the frame or the origin of a message: only grants for every origin
+    // can apply to it.
+    run = bridge->answer_message(text ? text : "", window::CallSender{});
   } catch (...) {
     run.reset();  // a message the core could not answer is dropped, as one it refuses to answer
   }

@@ -10,6 +10,7 @@ namespace vantrel::platform::gtk {
 namespace {
 
 bool g_gpu_rendering = true;
+bool g_gl_disabled = false;
 
 bool usable(const std::string& path) {
   return access(path.c_str(), R_OK | W_OK) == 0;
@@ -44,7 +45,10 @@ void apply_render_defaults() {
   g_gpu_rendering = has_gpu_device("/dev");
   if (!g_gpu_rendering && !std::getenv("GSK_RENDERER")) {
     setenv("GSK_RENDERER", "cairo", 1);
-    setenv("GDK_DEBUG", "gl-disable", 0);
+    if (!std::getenv("GDK_DEBUG")) {
+      setenv("GDK_DEBUG", "gl-disable", 1);
+      g_gl_disabled = true;
+    }
   }
   // The engine's memory-pressure monitor wakes a thread of this process every few seconds for as long
   // as the program runs and reads /proc/meminfo and the cgroup's memory files one byte per system call:
@@ -57,6 +61,10 @@ void apply_render_defaults() {
 
 bool gpu_rendering() {
   return g_gpu_rendering;
+}
+
+bool gl_disabled_by_program() {
+  return g_gl_disabled;
 }
 
 }  // namespace vantrel::platform::gtk

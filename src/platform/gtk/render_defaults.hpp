@@ -21,4 +21,7 @@ void apply_render_defaults();
 // made the first frame slower and the process tree about 90 MiB larger than the engine's CPU drawing.
 bool gpu_rendering();
 
+// Whether apply_render_defaults switched GL off in GDK itself (no GPU, and no GDK_DEBUG of the user's).
+bool gl_disabled_by_program();
+
 }  // namespace vantrel::platform::gtk

@@ -1,7 +1,8 @@
 // The page comes back by itself after the engine's content process ended. How and how soon is the core's
 // decision (CrashReloadPolicy, through the settings' recover_after_crash): a reload of the page that was
 // shown, or the start address when no load had committed yet; at once the first time, spaced out while
-// losses keep repeating.
+// losses keep repeating. A recovery that waits is dropped when a load commits meanwhile.
+#include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -15,12 +16,15 @@ struct CrashState {
   std::function<CrashRecovery(bool)> recover;
   std::string start_url;
   bool page_committed = false;
-  guint pending = 0;
-  CrashRecovery::Step pending_step = CrashRecovery::Step::kReload;
+  guint timer = 0;
+  PendingCrashRecovery pending{};
 
-  ~CrashState() {
-    if (pending)
-      g_source_remove(pending);
+  ~CrashState() { stop_timer(); }
+
+  void stop_timer() {
+    if (timer)
+      g_source_remove(timer);
+    timer = 0;
   }
 };
 
@@ -34,30 +38,47 @@ void apply(CrashState& state, CrashRecovery::Step step) {
 
 gboolean recover_later(gpointer data) {
   auto* state = static_cast<CrashState*>(data);
-  state->pending = 0;
-  apply(*state, state->pending_step);
+  state->timer = 0;
+  if (auto step = state->pending.on_delay_over())
+    apply(*state, *step);
   return G_SOURCE_REMOVE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED)
-    static_cast<CrashState*>(data)->page_committed = true;
+  if (event != WEBKIT_LOAD_COMMITTED)
+    return;
+  auto* state = static_cast<CrashState*>(data);
+  state->page_committed = true;
+  if (state->pending.on_load_committed())
+    state->stop_timer();
+}
+
+// The core's answer; a failure inside it leaves the page as it is rather than unwinding into the engine.
+std::optional<CrashRecovery> answer(const CrashState& state) {
+  if (!state.recover) {
+    return CrashRecovery{state.page_committed ? CrashRecovery::Step::kReload
+                                              : CrashRecovery::Step::kLoadStartAddress};
+  }
+  try {
+    return state.recover(state.page_committed);
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* state = static_cast<CrashState*>(data);
-  if (state->pending)
+  if (state->pending.waiting())
     return;  // a recovery is already on its way
-  CrashRecovery answer = state->recover
-                             ? state->recover(state->page_committed)
-                             : CrashRecovery{state->page_committed ? CrashRecovery::Step::kReload
-                                                                   : CrashRecovery::Step::kLoadStartAddress};
-  if (answer.delay.count() <= 0) {
-    apply(*state, answer.step);
+  auto recovery = answer(*state);
+  if (!recovery)
+    return;
+  if (recovery->delay.count() <= 0) {
+    apply(*state, recovery->step);
     return;
   }
-  state->pending_step = answer.step;
-  state->pending = g_timeout_add(static_cast<guint>(answer.delay.count()), recover_later, state);
+  state->pending.wait(recovery->step);
+  state->timer = g_timeout_add(static_cast<guint>(recovery->delay.count()), recover_later, state);
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ GtkWidget* wrap_in_notice_overlay(GtkWindow* window, WebKitWebView* view);
 // web_view_load.cpp: a failed main-frame load shows the core's built-in page instead of the engine's, and
 // the address is loaded again by itself, on the core's pacing.
 void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings);
+// Asked by the navigation handler for each navigation action of the main frame: true when it is the
+// built-in page's "Back to the Dashboard" and the history has somewhere to go back to. The view then goes
+// back instead, and the action itself is ignored.
+bool take_back_to_dashboard(WebKitWebView* view, WebKitNavigationAction* action, const char* uri);
 
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);

@@ -2,6 +2,7 @@
 #include <map>
 #include <string>
 
+#include "app/fatal.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/window.hpp"
 
@@ -19,8 +20,14 @@ WindowId g_next_id = 1;
 
 gboolean on_close_request(GtkWindow*, gpointer data) {
   auto id = static_cast<WindowId>(GPOINTER_TO_SIZE(data));
-  if (auto it = g_windows.find(id); it != g_windows.end())
-    loop_handler()->window_close_requested(it->second.label);
+  if (auto it = g_windows.find(id); it != g_windows.end()) {
+    // A window notification cannot pass a failure back: a throw is reported and the process aborts.
+    try {
+      loop_handler()->window_close_requested(it->second.label);
+    } catch (...) {
+      fatal_abort("the close request failed with " + current_exception_text());
+    }
+  }
   return TRUE;  // the core decides and calls close_window
 }
 
@@ -31,7 +38,11 @@ void on_destroy(GtkWidget*, gpointer data) {
     return;
   std::string label = it->second.label;
   g_windows.erase(it);
-  loop_handler()->window_destroyed(label);
+  try {
+    loop_handler()->window_destroyed(label);
+  } catch (...) {
+    fatal_abort("the window's end failed with " + current_exception_text());
+  }
 }
 
 }  // namespace
