@@ -185,7 +185,8 @@ std::shared_ptr<RefusalNotices> make_notices(Recorder& r, FakeClock& time) {
                                      return make_error("Launch", "failed");
                                    },
                                    [&r](std::string address) { r.loaded.push_back(std::move(address)); },
-                                   [&r](std::string text) { r.copied.push_back(std::move(text)); }});
+                                   [&r](std::string text) { r.copied.push_back(std::move(text)); },
+                                   [] { return std::string("https://d.corp-example.test/shown"); }});
   return notices;
 }
 
@@ -232,6 +233,35 @@ TEST(RefusalNotices, AFailedOpenFromTheButtonIsToldAtOnce) {
   EXPECT_EQ(r.shown[1].detail, "d.corp-example.test");
   click(r);
   EXPECT_EQ(r.copied, std::vector<std::string>{"https://d.corp-example.test/x.csv"});
+}
+
+TEST(RefusalNotices, AFailedOpenFromTheButtonIsToldWhenTheLauncherEnds) {
+  // The launcher runs on; its failure arrives after the button's click has returned, within the interval
+  // that holds back new notices, and still answers that click. Another address's failure then does not.
+  Recorder r;
+  FakeClock time;
+  auto notices = make_notices(r, time);
+  notices->refused(Refusal::FileResponse, "https://d.corp-example.test/x.csv");
+  time.now += 1s;
+  click(r);
+  time.now += 1s;
+  notices->on_launch_failed("https://d.corp-example.test/x.csv");
+  ASSERT_EQ(r.shown.size(), 2u);
+  EXPECT_EQ(r.shown[1].message, kLaunchFailedNoticeText);
+  r.closed();
+  notices->on_launch_failed("https://o.example/");
+  EXPECT_EQ(r.shown.size(), 2u);
+}
+
+TEST(RefusalNotices, APrintWithoutAnAddressRefersToThePageShown) {
+  Recorder r;
+  FakeClock time;
+  auto notices = make_notices(r, time);
+  notices->refused(Refusal::Print, {});
+  ASSERT_EQ(r.shown.size(), 1u);
+  EXPECT_EQ(r.shown[0].message, kPrintNoticeText);
+  click(r);
+  EXPECT_EQ(r.opened, std::vector<std::string>{"https://d.corp-example.test/shown"});
 }
 
 TEST(RefusalNotices, ARepeatShowsTheSameNoticeAgainAndALateCloseOfAReplacedOneIsIgnored) {

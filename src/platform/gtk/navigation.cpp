@@ -48,6 +48,7 @@ bool decide_action(WebKitWebView* view, NavigationState& state, WebKitNavigation
   if (state.download_link.take_if_marked(uri)) {
     report(&state, Refusal::FileResponse, uri);
     return false;
+  }
   // "Back to the Dashboard" on the built-in page goes back in the history when it can.
   if (take_back_to_dashboard(view, action, uri))
     return false;
