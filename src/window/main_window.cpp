@@ -73,8 +73,7 @@ Result<void> create_main_window(Application& app) {
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
-                                           std::string(kMainWindowLabel), {},
-                                           [weak_notices] {
+                                           std::string(kMainWindowLabel), {}, [weak_notices] {
                                              if (auto owner = weak_notices.lock())
                                                owner->refused(Refusal::Print, {});
                                            });
