@@ -184,9 +184,10 @@ class Notices(VantrelTestCase):
     def test_a_misspelt_word_gets_suggestions(self):
         app = self.launch()
         page = self.wait_report("refusals")
-        self.click_target(app, page, "text")
-        # Typed as a user would; a busy machine can lose keys on the way, so until the field holds the word.
+        # Typed as a user would; a busy machine can lose a click or keys on the way, so the field is clicked
+        # and typed into again until it holds the word.
         def typed():
+            self.click_target(app, page, "text")
             app.key("ctrl+a", "BackSpace")
             app._xdotool("type", "--delay", 150, "recieve ")
             return harness.poll(lambda: (self.server.reports("typed") or [None])[-1], what="the field's text"
