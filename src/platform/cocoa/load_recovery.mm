@@ -1,8 +1,7 @@
 // Failed loads of the main frame: the core's built-in page (LoadRecovery) takes
 // the place of the empty window that the web view would leave, and the failed
 // address is loaded again on the core's pacing, and sooner when the system's
-// network changes: the kernel's routing socket reports interfaces coming up or
-// going down, addresses and routes changing. The socket is open only while the
+// network changes (routing_socket.mm). The socket is open only while the
 // built-in page waits, so nothing wakes the program while the dashboard is shown.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
@@ -10,17 +9,9 @@
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
-#include <fcntl.h>
-#include <net/if.h>
-#include <net/route.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstddef>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -28,7 +19,6 @@
 #include <utility>
 
 #include "window/load_recovery.hpp"
-#include "window/network_change.hpp"
 
 namespace {
 
@@ -89,117 +79,6 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   return [[webView URL] absoluteString];
 }
 
-template <typename Header>
-Header read_header(const char* message, size_t length) {
-  // A message may end before the tail of its header (the interface statistics, say): what is missing
-  // stays zero, and only what was read is used.
-  Header header{};
-  std::memcpy(&header, message, std::min(length, sizeof header));
-  return header;
-}
-
-std::string interface_name(unsigned index) {
-  char name[IF_NAMESIZE] = {};
-  if (index == 0 || !if_indextoname(index, name))
-    return {};
-  return name;
-}
-
-// The destination of a route message is its first address when there is one: the default route has the
-// unspecified address there.
-bool has_default_destination(const rt_msghdr& header, const char* message, size_t length) {
-  if ((header.rtm_addrs & RTA_DST) == 0 || length < sizeof header + sizeof(sockaddr))
-    return false;
-  sockaddr address;
-  std::memcpy(&address, message + sizeof header, sizeof address);
-  if (address.sa_family == AF_INET && length >= sizeof header + sizeof(sockaddr_in)) {
-    sockaddr_in v4;
-    std::memcpy(&v4, message + sizeof header, sizeof v4);
-    return v4.sin_addr.s_addr == INADDR_ANY;
-  }
-  if (address.sa_family == AF_INET6 && length >= sizeof header + sizeof(sockaddr_in6)) {
-    sockaddr_in6 v6;
-    std::memcpy(&v6, message + sizeof header, sizeof v6);
-    return IN6_IS_ADDR_UNSPECIFIED(&v6.sin6_addr);
-  }
-  return false;
-}
-
-// Whether one routing-socket message says that the way to a server may have changed. The message types
-// have headers of their own sizes (an address message is much shorter than a route message); all of
-// them start with the length, the version and the type.
-bool is_network_change_message(const char* message, size_t length) {
-  constexpr size_t kCommon = offsetof(rt_msghdr, rtm_type) + sizeof(rt_msghdr::rtm_type);
-  if (length < kCommon)
-    return false;
-  auto common = read_header<rt_msghdr>(message, kCommon);
-  if (common.rtm_version != RTM_VERSION)
-    return false;
-  vantrel::RoutingMessage facts;
-  std::string name;
-  switch (common.rtm_type) {
-    case RTM_IFINFO: {
-      if (length < offsetof(if_msghdr, ifm_index) + sizeof(if_msghdr::ifm_index))
-        return false;
-      name = interface_name(read_header<if_msghdr>(message, length).ifm_index);
-      facts.type = vantrel::RoutingMessage::Type::InterfaceInfo;
-      break;
-    }
-    case RTM_NEWADDR:
-    case RTM_DELADDR: {
-      if (length < sizeof(ifa_msghdr))
-        return false;
-      name = interface_name(read_header<ifa_msghdr>(message, length).ifam_index);
-      facts.type = common.rtm_type == RTM_NEWADDR ? vantrel::RoutingMessage::Type::AddressAdded
-                                                  : vantrel::RoutingMessage::Type::AddressRemoved;
-      break;
-    }
-    case RTM_ADD:
-    case RTM_DELETE:
-    case RTM_CHANGE: {
-      if (length < sizeof(rt_msghdr))
-        return false;
-      rt_msghdr header = read_header<rt_msghdr>(message, length);
-      name = interface_name(header.rtm_index);
-      facts.type = common.rtm_type == RTM_ADD      ? vantrel::RoutingMessage::Type::RouteAdded
-                   : common.rtm_type == RTM_DELETE ? vantrel::RoutingMessage::Type::RouteRemoved
-                                                   : vantrel::RoutingMessage::Type::RouteChanged;
-      facts.default_route = has_default_destination(header, message, length);
-      facts.per_neighbour = (header.rtm_flags & (RTF_LLINFO | RTF_WASCLONED)) != 0;
-      break;
-    }
-    default:
-      return false;
-  }
-  facts.interface_name = name;
-  return vantrel::is_network_change(facts);
-}
-
-// Reads every message waiting on the routing socket; true when one of them is a
-// change of network.
-bool drain_routing_socket(int fd) {
-  bool changed = false;
-  alignas(rt_msghdr) char buffer[2048];
-  while (true) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0)
-      return changed;
-    // One read gives one message; walked by its length all the same.
-    size_t offset = 0;
-    while (static_cast<size_t>(n) - offset >= sizeof(u_short)) {
-      u_short length = 0;
-      std::memcpy(&length, buffer + offset, sizeof length);
-      size_t available = static_cast<size_t>(n) - offset;
-      size_t used = length == 0 ? available : std::min<size_t>(length, available);
-      try {
-        changed = is_network_change_message(buffer + offset, used) || changed;
-      } catch (...) {
-      }
-      offset += used;
-    }
-  }
-}
-
 }  // namespace
 
 @implementation VantrelLoadRecovery {
@@ -231,13 +110,9 @@ bool drain_routing_socket(int fd) {
 - (void)startNetworkWatchFor:(WKWebView*)webView {
   if (_networkWatch)
     return;
-  int fd = socket(PF_ROUTE, SOCK_RAW, AF_UNSPEC);
+  int fd = vantrel::platform::cocoa::open_routing_socket();
   if (fd < 0)
     return;  // the timer alone brings the dashboard back
-  if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-    close(fd);
-    return;
-  }
   dispatch_source_t source = dispatch_source_create(DISPATCH_SOURCE_TYPE_READ, static_cast<uintptr_t>(fd), 0,
                                                     dispatch_get_main_queue());
   if (!source) {
@@ -247,7 +122,7 @@ bool drain_routing_socket(int fd) {
   __weak WKWebView* weak_view = webView;
   __weak VantrelLoadRecovery* weak_self = self;
   dispatch_source_set_event_handler(source, ^{
-    if (!drain_routing_socket(fd))
+    if (!vantrel::platform::cocoa::drain_routing_socket(fd))
       return;
     VantrelLoadRecovery* strong_self = weak_self;
     WKWebView* strong_view = weak_view;

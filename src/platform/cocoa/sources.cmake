@@ -9,6 +9,7 @@ set(VANTREL_COCOA_SOURCES
   container_view.mm
   navigation.mm
   load_recovery.mm
+  routing_socket.mm
   ui_delegate.mm
   content_process.mm
   page_bridge.mm
