@@ -35,12 +35,13 @@ Result<void> create_main_window(Application& app) {
   std::weak_ptr<RefusalNotices> weak_notices = notices;
   // The launcher's outcome arrives later (on Linux the window goes on while it runs). The navigation was
   // cancelled either way; a failure only tells the user that the browser did not get the address.
-  SystemOpener opener = system_opener([weak_notices](const std::string& address, Result<void> outcome) {
-    if (outcome)
-      return;
-    if (auto owner = weak_notices.lock())
-      owner->on_launch_failed(address);
-  });
+  SystemOpener opener =
+      system_opener([weak_notices](const std::string& address, const Result<void>& outcome) {
+        if (outcome)
+          return;
+        if (auto owner = weak_notices.lock())
+          owner->on_launch_failed(address);
+      });
   auto open_in_browser = [opener = std::move(opener)](std::string address) -> Result<void> {
     opener(std::move(address));
     return {};
@@ -86,14 +87,14 @@ Result<void> create_main_window(Application& app) {
     return make_error("Runtime", "runtime error: failed to create window");
 
   platform::WindowId id = *window;
-  notices->set_outlet(
-      NoticeOutlet{[id](const NoticeContent& content, std::chrono::milliseconds duration,
-                        std::function<void()> on_button, std::function<void()> on_closed) {
-                     platform::show_notice(id, content, duration, std::move(on_button), std::move(on_closed));
-                   },
-                   open_in_browser, [id](std::string address) { platform::load_in_web_view(id, address); },
-                   [](std::string text) { platform::copy_to_clipboard(text); },
-                   [id] { return platform::web_view_address(id); }});
+  notices->set_outlet(NoticeOutlet{
+      [id](const NoticeContent& content, std::chrono::milliseconds duration, std::function<void()> on_button,
+           std::function<void()> on_closed) {
+        platform::show_notice(id, content, duration, std::move(on_button), std::move(on_closed));
+      },
+      open_in_browser, [id](const std::string& address) { platform::load_in_web_view(id, address); },
+      [](const std::string& text) { platform::copy_to_clipboard(text); },
+      [id] { return platform::web_view_address(id); }});
 
   if (auto r = platform::create_web_view(*window, web); !r) {
     platform::close_window(*window);
