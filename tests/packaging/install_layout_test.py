@@ -9,37 +9,14 @@ com.<label>.vantrel, and the entry launches the program, so the desktop shows Va
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
+from layout_files import desktop_entry, png_size
+
 PREFIX = "/usr"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256, 512)
-
-
-def read_desktop_entry(path):
-    entry, section = {}, None
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            if line.startswith("["):
-                section = line
-                continue
-            key, _, value = line.partition("=")
-            if section == "[Desktop Entry]":
-                entry[key] = value
-    return entry
-
-
-def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
-        return None
-    return struct.unpack(">II", head[16:24])
 
 
 def main():
@@ -67,7 +44,7 @@ def main():
         desktop = os.path.join(root, "share", "applications", identifier + ".desktop")
         check(os.path.isfile(desktop), f"share/applications/{identifier}.desktop exists")
         if os.path.isfile(desktop):
-            entry = read_desktop_entry(desktop)
+            entry = desktop_entry(desktop)
             expected = {"Type": "Application", "Name": "Vantrel", "Exec": program, "Icon": identifier,
                         "Categories": "Network;", "Terminal": "false", "StartupWMClass": program}
             for key, value in expected.items():
