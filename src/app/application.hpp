@@ -20,7 +20,7 @@
 #include "menu/application_menu.hpp"
 #include "platform/application.hpp"
 #include "platform/window.hpp"
-#include "window/bridge_key.hpp"
+#include "window/bridge/bridge_key.hpp"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/window.hpp"
-#include "window/refusal_notice.hpp"
+#include "window/notices/refusal_notice.hpp"
 
 namespace vantrel::platform {
 

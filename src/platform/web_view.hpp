@@ -9,8 +9,8 @@
 
 #include "app/result.hpp"
 #include "platform/window.hpp"
-#include "window/crash_reload_policy.hpp"
-#include "window/refusal_notice.hpp"
+#include "window/notices/refusal_notice.hpp"
+#include "window/recovery/crash_reload_policy.hpp"
 
 namespace vantrel {
 class LoadRecovery;

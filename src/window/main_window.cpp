@@ -6,12 +6,12 @@
 
 #include "app/build_config.hpp"
 #include "platform/notice.hpp"
-#include "window/crash_reload_policy.hpp"
-#include "window/external_opener.hpp"
-#include "window/load_recovery.hpp"
-#include "window/navigation_policy.hpp"
-#include "window/page_bridge.hpp"
-#include "window/refusal_notice.hpp"
+#include "window/bridge/page_bridge.hpp"
+#include "window/navigation/external_opener.hpp"
+#include "window/navigation/navigation_policy.hpp"
+#include "window/notices/refusal_notice.hpp"
+#include "window/recovery/crash_reload_policy.hpp"
+#include "window/recovery/load_recovery.hpp"
 
 namespace vantrel {
 

@@ -3,9 +3,9 @@
 
 #include "app/application.hpp"
 #include "recording_platform.hpp"
-#include "window/json_text.hpp"
+#include "window/bridge/json_text.hpp"
+#include "window/bridge/page_bridge.hpp"
 #include "window/main_window.hpp"
-#include "window/page_bridge.hpp"
 
 namespace vantrel {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/build_config.hpp"
 #include "probe_report.hpp"
-#include "window/navigation_policy.hpp"
+#include "window/navigation/navigation_policy.hpp"
 
 namespace {
 

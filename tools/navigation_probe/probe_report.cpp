@@ -5,7 +5,7 @@
 
 #include "url/url.hpp"
 #include "url/utf8.hpp"
-#include "window/navigation_policy.hpp"
+#include "window/navigation/navigation_policy.hpp"
 
 namespace vantrel::tools {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "window/load_recovery.hpp"
+#include "window/recovery/load_recovery.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "window/response_policy.hpp"
+#include "window/navigation/response_policy.hpp"
 
 @implementation VantrelNavigationDelegate {
   std::function<bool(std::string_view)> _decide;

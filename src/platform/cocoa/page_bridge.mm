@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "window/page_bridge.hpp"
+#include "window/bridge/page_bridge.hpp"
 
 using vantrel::platform::cocoa::to_ns_string;
 using vantrel::platform::cocoa::to_std_string;

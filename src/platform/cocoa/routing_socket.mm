@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "window/network_change.hpp"
+#include "window/recovery/network_change.hpp"
 
 namespace vantrel::platform::cocoa {
 namespace {

@@ -6,13 +6,13 @@
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/navigation_scripts.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
-#include "window/download_link_mark.hpp"
-#include "window/response_policy.hpp"
+#include "window/navigation/download_link_mark.hpp"
+#include "window/navigation/response_policy.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {
 
-// The script world and message handler of the download guard (src/window/scripts/download_guard.js).
+// The script world and message handler of the download guard (src/window/bridge/scripts/download_guard.js).
 constexpr const char* kGuardWorld = "vantrel-download-guard";
 constexpr const char* kGuardHandler = "vantrelDownloadGuard";
 constexpr const char* kStateKey = "vantrel-navigation";

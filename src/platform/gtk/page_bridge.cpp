@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
-#include "window/page_bridge.hpp"
+#include "window/bridge/page_bridge.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {

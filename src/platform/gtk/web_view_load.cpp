@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/gtk/web_view_handlers.hpp"
-#include "window/load_recovery.hpp"
+#include "window/recovery/load_recovery.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {
