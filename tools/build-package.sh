@@ -21,6 +21,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DVANTREL_BUILD_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVANTREL_APPARMOR_PROFILE=ON \
   "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
   "$@"
 cmake --build "$build" -j "${VANTREL_JOBS:-$(nproc)}"

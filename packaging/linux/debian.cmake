@@ -45,6 +45,29 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_debian.cmake.in ${CMAKE_CURRENT_B
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/cpack_debian.cmake)
 unset(VANTREL_PACKAGE_DEPENDS)  # the cache entry, the setting as given, again
 
+# The AppArmor profile that lets the program create user namespaces for the engine's sandbox where
+# AppArmor restricts them (Ubuntu 24.04 and later), with the scripts that load it only where AppArmor
+# reads it (see apparmor-profile.in). The package build turns it on: a plain `cmake --install` puts
+# nothing in /etc, since without the scripts an older AppArmor would fail to load every profile at boot.
+option(VANTREL_APPARMOR_PROFILE "Linux package: ship the AppArmor profile and the scripts that load it" OFF)
+if(VANTREL_APPARMOR_PROFILE)
+  set(VANTREL_APPARMOR_PROGRAM_PATH "${CMAKE_INSTALL_FULL_BINDIR}/${VANTREL_PROGRAM_NAME}")
+  set(_control ${CMAKE_CURRENT_BINARY_DIR}/linux/control)
+  set(_profile ${CMAKE_CURRENT_BINARY_DIR}/linux/${VANTREL_PROGRAM_NAME}.apparmor)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/apparmor-profile.in ${_profile} @ONLY)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/postinst.in ${_control}/postinst @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/postrm.in ${_control}/postrm @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(WRITE ${_control}/conffiles "/etc/apparmor.d/${VANTREL_PROGRAM_NAME}\n")
+  # Installing AppArmor later (or a newer one) runs the post-installation script again.
+  file(WRITE ${_control}/triggers "interest-noawait /sbin/apparmor_parser\ninterest-noawait /usr/sbin/apparmor_parser\n")
+  # AppArmor reads profiles from /etc/apparmor.d whatever the prefix.
+  install(FILES ${_profile} DESTINATION /etc/apparmor.d RENAME ${VANTREL_PROGRAM_NAME})
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${_control}/postinst ${_control}/postrm ${_control}/conffiles ${_control}/triggers)
+endif()
+
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/_CPack_Packages_root")
 include(CPack)

@@ -18,6 +18,9 @@ PROGRAM = os.environ.get("VANTREL_E2E_PROGRAM", "")
 # The programs a test can ask for with the class attribute `build`: the test build, and the same build
 # with one identity provider host (login.idp-example.test) whose https sign-in pages load in the window.
 PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_PROGRAM", "")}
+# Test helpers built beside the programs (helpers/): see README.md.
+DENY_NAMESPACES = os.environ.get("VANTREL_E2E_DENY_NAMESPACES", "")
+ACCESSIBILITY_BUS_STUB = os.environ.get("VANTREL_E2E_ACCESSIBILITY_BUS_STUB", "")
 START_URL = "https://dashboard.corp-example.test/"
 DASHBOARD_HOST = "dashboard.corp-example.test"
 # Generous: two cores shared with other builds and test runs.
@@ -74,8 +77,8 @@ class App:
         self.stdout_path = os.path.join(log_dir, f"run{run_number}.stdout")
         self.stderr_path = os.path.join(log_dir, f"run{run_number}.stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([program or PROGRAM], env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                            stderr=err, cwd=env["HOME"])
+            self.process = subprocess.Popen([*test.wrapper, program or PROGRAM], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=out, stderr=err, cwd=env["HOME"])
         self.pid = self.process.pid
         self._window = None
 
@@ -235,6 +238,9 @@ class VantrelTestCase(unittest.TestCase):
     build = "default"  # which program of PROGRAMS runs
     # Variables added to the program's environment, e.g. to steer the recording launcher.
     extra_env = {}
+    # A command line the program runs under, which must end by exec'ing it (so the pid stays the program's),
+    # e.g. [DENY_NAMESPACES].
+    wrapper = ()
 
     def setUp(self):
         if not PROGRAMS.get(self.build):
@@ -275,8 +281,6 @@ class VantrelTestCase(unittest.TestCase):
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime_dir,
             "GDK_BACKEND": "x11",
-            "NO_AT_BRIDGE": "1",
-            "GTK_A11Y": "none",
             "VANTREL_E2E_LAUNCH_LOG": self.launch_log_path,
             "VANTREL_E2E_LAUNCH_EVENTS": self.launch_events_path,
         })
@@ -285,11 +289,32 @@ class VantrelTestCase(unittest.TestCase):
             env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus_address
         return env
 
-    def start_session_bus(self):
-        """Starts a private session bus for the rest of the test; the program's later launches use it."""
+    def start_session_bus(self, services=None):
+        """Starts a private session bus for the rest of the test; the program's later launches use it.
+        The bus starts on demand only the services of `services`, {bus name: command line}, and none of
+        the machine's own: what the program finds on it does not depend on what is installed."""
         socket_path = os.path.join(self.tmp, "session-bus")
-        process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                    f"--address=unix:path={socket_path}"],
+        service_dir = os.path.join(self.tmp, "session-services")
+        os.makedirs(service_dir, exist_ok=True)
+        for name, command in (services or {}).items():
+            with open(os.path.join(service_dir, name + ".service"), "w", encoding="utf-8") as f:
+                f.write(f"[D-BUS Service]\nName={name}\nExec={command}\n")
+        config = os.path.join(self.tmp, "session-bus.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket_path}</listen>
+  <servicedir>{service_dir}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        process = subprocess.Popen(["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}"],
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         def stop():

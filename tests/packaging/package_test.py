@@ -9,10 +9,13 @@ build:   makes the package in WORK_DIR/build; checks its control fields, its fil
          desktop-file-validate, the AppStream metadata with appstreamcli, the icons, the copyright file),
          lintian (no error; every warning one the README justifies), and that none of its files is a file
          OTHER_BUILD_DIR installs when that build has another organisation label.
-install: apt-get install ./the.deb, starts the installed program (the desktop entry's Exec) on the test
-         dashboard in a private namespace (tests/e2e/run_isolated.sh), sees its window, quits with Ctrl+Q
-         (status 0); then apt-get purge, and checks that nothing of the package is left while the user's
-         website data is. Needs root and apt-get: without them it reports itself skipped (status 77).
+install: apt-get install --no-install-recommends ./the.deb, checks the AppArmor profile (loaded, or marked
+         disabled where the AppArmor parser is older than the profile), starts the installed program (the
+         desktop entry's Exec) on the test dashboard in a private namespace (tests/e2e/run_isolated.sh),
+         sees its window, quits with Ctrl+Q (status 0); then apt-get purge, and checks that nothing of the
+         package is left while the user's website data is. The packages that install added (apt's own plan
+         for it, read before) are purged again, so the machine keeps only what it had. Needs root and
+         apt-get: without them it reports itself skipped (status 77).
 """
 import glob
 import gzip
@@ -33,6 +36,8 @@ LABEL = "corpexample"
 PACKAGE = "vantrel-" + LABEL
 IDENTIFIER = f"com.{LABEL}.vantrel"
 PROGRAM = "/usr/bin/" + PACKAGE
+APPARMOR_PROFILE = "/etc/apparmor.d/" + PACKAGE
+APPARMOR_DISABLED = "/etc/apparmor.d/disable/" + PACKAGE
 SETTINGS = [
     "-DVANTREL_ALLOWED_DOMAIN=corp-example.test",
     "-DVANTREL_DASHBOARD_URL=https://dashboard.corp-example.test/",
@@ -147,6 +152,17 @@ def build(work, other_build):
             first = gzip.open(changelog, "rt", encoding="utf-8").readline()
             check(first.startswith(f"{PACKAGE} (0.1.0) "), f"the changelog's first entry is {PACKAGE} 0.1.0: {first!r}")
 
+        check_apparmor_profile(root + APPARMOR_PROFILE)
+        control = os.path.join(root, "DEBIAN")
+        run(["dpkg-deb", "-e", deb, control], check=True)
+        for script in ("postinst", "postrm"):
+            path = os.path.join(control, script)
+            if check(os.path.isfile(path), f"the package has a {script} script"):
+                r = run(["sh", "-n", path])
+                check(r.returncode == 0, f"{script} is valid sh: {r.stderr}")
+        conffiles = open(os.path.join(control, "conffiles"), encoding="utf-8").read().split()
+        check(conffiles == [APPARMOR_PROFILE], f"the profile is the package's one conffile (found {conffiles})")
+
         # Two organisations' packages install side by side: no file of one is a file of the other.
         label = other_label(other_build) if other_build else None
         if label and label != LABEL:
@@ -167,6 +183,38 @@ def build(work, other_build):
     check(not errors, f"lintian reports no error (found {errors})")
     check(not warnings, f"lintian reports only the warnings the README justifies (also found {warnings})")
     return report()
+
+
+def apparmor_parser_accepts(text):
+    """Whether this machine's AppArmor parser reads a profile (from standard input, as the package's script
+    asks it), or None without a parser."""
+    parser = shutil.which("apparmor_parser", path="/usr/sbin:/sbin:" + os.environ.get("PATH", ""))
+    if not parser:
+        return None
+    r = run([parser, "-QT"], input=text)
+    print("apparmor_parser -QT:", r.returncode, (r.stdout + r.stderr).strip())
+    return r.returncode == 0
+
+
+def check_apparmor_profile(path):
+    """The profile lets the program create user namespaces and confines nothing, in the form of the
+    distribution's own profiles for programs with a web engine."""
+    if not check(os.path.isfile(path), f"the AppArmor profile {APPARMOR_PROFILE} is in the package"):
+        return
+    text = open(path, encoding="utf-8").read()
+    rules = [line.strip() for line in text.splitlines() if line.strip() and not line.lstrip().startswith("#")]
+    check(rules == ["abi <abi/4.0>,", "include <tunables/global>",
+                    f"profile {PACKAGE} {PROGRAM} flags=(unconfined) {{", "userns,",
+                    f"include if exists <local/{PACKAGE}>", "}"], f"the AppArmor profile's rules: {rules}")
+    accepted = apparmor_parser_accepts(text)
+    version = run(["dpkg-query", "-W", "-f", "${Version}", "apparmor"]).stdout.strip()
+    if accepted is None:
+        print("note: no AppArmor parser on this machine; the profile was not parsed")
+    elif version and run(["dpkg", "--compare-versions", version, "ge", "4.0"]).returncode == 0:
+        check(accepted, f"AppArmor {version} reads the profile")
+    else:
+        # AppArmor 3 knows neither the 4.0 policy nor userns: the package marks the profile disabled there.
+        print(f"note: AppArmor {version} is older than the profile's policy 4.0 (the package skips it there)")
 
 
 # ---- install, start, purge ----
@@ -190,17 +238,23 @@ def install(work):
     if not shutil.which("apt-get") or not shutil.which("dpkg"):
         print("SKIPPED: apt-get and dpkg are not available on this machine")
         return SKIPPED
-    deb = the_deb(work)
+    deb = os.path.abspath(the_deb(work))
     if is_installed():  # left by an interrupted run
         apt("purge", PACKAGE)
 
-    r = apt("install", os.path.abspath(deb))
+    # What this install adds, from apt's own plan for it: other installs on the machine at the same time
+    # (or before) are none of this test's business, so no before-and-after picture of the whole system.
+    added = planned_new_packages(deb)
+    print("the install adds:", " ".join(sorted(added)) or "nothing")
+    r = apt("install", "--no-install-recommends", deb)
     print(r.stdout + r.stderr)
-    if not check(r.returncode == 0 and is_installed(), f"apt-get install {deb}"):
+    if not check(r.returncode == 0 and is_installed(), f"apt-get install --no-install-recommends {deb}"):
         if is_installed():
             apt("purge", PACKAGE)
+        remove_added(added)
         return report()
     try:
+        check_installed_apparmor_profile()
         owned = run(["dpkg-query", "-L", PACKAGE]).stdout.split("\n")
         owned = [p for p in owned if p.startswith("/")]
         desktop = f"/usr/share/applications/{IDENTIFIER}.desktop"
@@ -236,9 +290,57 @@ def install(work):
     check(not left, f"nothing of the package is left after the purge: {left}")
     info = glob.glob(f"/var/lib/dpkg/info/{PACKAGE}.*") + glob.glob(f"/var/lib/dpkg/info/{PACKAGE}:*")
     check(not info, f"no dpkg control files are left: {info}")
+    check(not os.path.lexists(APPARMOR_DISABLED), f"the purge removed {APPARMOR_DISABLED}")
     check(os.path.isdir(data), f"the user's website data in {data} is still there")
     shutil.rmtree(home, ignore_errors=True)
+    remove_added(added)
     return report()
+
+
+def planned_new_packages(deb):
+    """The packages apt would newly install with the .deb, besides the package itself."""
+    r = apt("-s", "install", "--no-install-recommends", deb)
+    if not check(r.returncode == 0, "apt-get -s install plans the install: " + r.stderr):
+        return set()
+    # "Inst name (version ...)" is a new package; an upgrade shows "Inst name [old version] (...)".
+    return {m.group(1) for m in re.finditer(r"^Inst (\S+) \(", r.stdout, re.M)} - {PACKAGE}
+
+
+def remove_added(added):
+    """Purges the packages the install added, where nothing else needs them now. apt's autoremove plan
+    names those: installed as dependencies and needed by no installed package. One that another install
+    asked for or depends on in the meantime stays, and is named."""
+    if not added:
+        return
+    plan = apt("-s", "autoremove", "--purge")
+    unneeded = set(re.findall(r"^(?:Purg|Remv) (\S+)", plan.stdout, re.M))
+    removable = sorted(added & unneeded)
+    if removable:
+        r = apt("purge", *removable)
+        print(r.stdout + r.stderr)
+        check(r.returncode == 0, "apt-get purge of the packages the install added")
+    still = sorted(p for p in added if run(["dpkg-query", "-W", "-f", "${Status}", p]).stdout.endswith(" installed"))
+    kept = sorted(set(still) - set(removable))
+    if kept:
+        print("note: kept, as other packages installed meanwhile need them:", " ".join(kept))
+    check(not set(still) & set(removable), f"the added packages are gone: {sorted(set(still) & set(removable))}")
+
+
+def check_installed_apparmor_profile():
+    """Installed: the profile loads where the AppArmor parser reads it, and is marked disabled (so that
+    loading every profile skips it) where the parser is older; `apparmor_parser -QT` succeeds either way."""
+    check(os.path.isfile(APPARMOR_PROFILE), f"{APPARMOR_PROFILE} is installed")
+    parser = shutil.which("apparmor_parser", path="/usr/sbin:/sbin:" + os.environ.get("PATH", ""))
+    if not parser:
+        check(not os.path.lexists(APPARMOR_DISABLED), "without AppArmor the profile is not marked disabled")
+        print("note: no AppArmor on this machine")
+        return
+    r = run([parser, "-QT", APPARMOR_PROFILE])
+    print(f"apparmor_parser -QT {APPARMOR_PROFILE}:", r.returncode, (r.stdout + r.stderr).strip())
+    check(r.returncode == 0, "apparmor_parser -QT loads or skips the installed profile without an error")
+    reads = apparmor_parser_accepts(open(APPARMOR_PROFILE, encoding="utf-8").read())
+    check(os.path.islink(APPARMOR_DISABLED) != reads,
+          f"the profile is marked disabled exactly where the parser does not read it (reads: {reads})")
 
 
 def report():

@@ -12,8 +12,10 @@
 
 #include "app/build_config.hpp"
 #include "app/fatal.hpp"
+#include "platform/gtk/accessibility_bus.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/render_defaults.hpp"
+#include "platform/gtk/sandbox_check.hpp"
 #include "platform/gtk/single_instance.hpp"
 
 namespace vantrel::platform {
@@ -54,17 +56,6 @@ bool has_session_bus() {
   struct stat st {};
   return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
          S_ISSOCK(st.st_mode);
-}
-
-// Without a session bus there is no accessibility bus either: assistive technologies find theirs through
-// the session bus. GTK and the engine's web process would each look for one anyway and warn on every
-// start that they found none; they are told at once that there is none. An accessibility bus the user
-// names (AT_SPI_BUS_ADDRESS) and settings of the user's own are left alone.
-void no_accessibility_bus() {
-  if (std::getenv("AT_SPI_BUS_ADDRESS"))
-    return;
-  setenv("GTK_A11Y", "none", 0);
-  setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
 }
 
 // The engine warns on every start that it found no GL when GDK_DEBUG=gl-disable is set, and that setting
@@ -140,6 +131,8 @@ void on_activate(GApplication* app, gpointer) {
     g_application_quit(app);
     return;
   }
+  if (explain_sandbox_failure(GTK_APPLICATION(app)))
+    return;
   // The launch notification cannot pass a failure back: a throw is reported and the process aborts.
   try {
     g_handler->did_finish_launching();
@@ -172,8 +165,8 @@ Result<void> create_event_loop(LoopHandler& handler) {
   if (gtk::gl_disabled_by_program())
     g_log_set_writer_func(gtk::write_log, nullptr, nullptr);
   const bool session_bus = gtk::has_session_bus();
-  if (!session_bus)
-    gtk::no_accessibility_bus();
+  gtk::settle_accessibility_bus(session_bus);
+  gtk::start_sandbox_check();
   // One instance per user: with a session bus GApplication's own uniqueness under the identifier (a
   // second start hands its "activate" to the first and ends with status 0); without one the lock and
   // socket beside the website data do the same (see take_website_data).
