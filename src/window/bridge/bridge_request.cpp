@@ -46,9 +46,15 @@ std::string origin_of(std::string_view address) {
   auto parsed = url::parse(address);
   if (!parsed || !parsed->host() || parsed->host()->empty())
     return {};
-  std::string out = parsed->scheme() + "://" + std::string(*parsed->host());
-  if (parsed->port())
-    out += ":" + std::to_string(*parsed->port());
+  // Appended piece by piece into one string: GCC 12 warns about a chain of operator+ on temporaries
+  // here (-Wrestrict, a false alarm inside the standard library's copy), and this makes no temporaries.
+  std::string out(parsed->scheme());
+  out += "://";
+  out += *parsed->host();
+  if (parsed->port()) {
+    out += ':';
+    out += std::to_string(*parsed->port());
+  }
   return out;
 }
 
