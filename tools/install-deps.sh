@@ -17,8 +17,13 @@ packages=(
   # the macOS program built on Linux: lld's Mach-O linker, LLVM's archiver and Mach-O tools, GoogleTest's
   # sources (built for macOS there)
   lld llvm googletest
-  # the start-up benchmark: idle system calls, and a session bus as on a desktop
-  strace dbus-daemon
+  # the start-up benchmark and the end-to-end tests: idle system calls, and a session bus as on a desktop
+  # (dbus-send asks it what it offers)
+  strace dbus-daemon dbus-bin
+  # the accessibility bus a desktop session offers screen readers (the tests bring a stand-in of their own)
+  at-spi2-core
+  # the package's AppArmor profile, parsed as the distribution's AppArmor reads it
+  apparmor
 )
 
 missing=()
