@@ -25,16 +25,15 @@ constexpr char kBubblewrap[] = "/usr/bin/bwrap";
 pid_t g_check_pid = -1;
 int g_check_stderr = -1;
 
-// The engine starts its web processes without bubblewrap when the user switched the sandbox off, and
-// inside Flatpak, Snap and Docker, where it cannot nest one (it uses the container's own means or none).
+// The engine starts its web processes without bubblewrap when the user switched its sandbox off, and
+// inside Flatpak, where it asks Flatpak for the sandbox instead. (In a Docker container it still uses
+// bubblewrap: measured with this engine.)
 bool engine_uses_bubblewrap() {
   const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
   if (off && std::strcmp(off, "0") != 0)
     return false;
-  if (std::getenv("SNAP") && std::getenv("SNAP_NAME") && std::getenv("SNAP_REVISION"))
-    return false;
   struct stat st {};
-  return stat("/.flatpak-info", &st) != 0 && stat("/.dockerenv", &st) != 0;
+  return stat("/.flatpak-info", &st) != 0;
 }
 
 std::string one_line(std::string text) {
@@ -133,7 +132,9 @@ void show_failure_window(GtkApplication* app, const std::string& report) {
   g_signal_connect(quit, "clicked", G_CALLBACK(+[](GtkButton*, gpointer) { std::exit(1); }), nullptr);
   g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer) -> gboolean { std::exit(1); }),
                    nullptr);
+  // Enter quits; the keyboard focus starts on the button, not in the selectable details.
   gtk_window_set_default_widget(GTK_WINDOW(window), quit);
+  gtk_window_set_focus(GTK_WINDOW(window), quit);
   gtk_window_present(GTK_WINDOW(window));
 }
 
