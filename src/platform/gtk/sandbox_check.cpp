@@ -59,8 +59,8 @@ std::string remedy() {
   std::string profile = "/etc/apparmor.d/" + program.substr(program.rfind('/') + 1);
   struct stat st {};
   if (stat(profile.c_str(), &st) == 0)
-    return "allow it to create user namespaces by loading its AppArmor profile (apparmor_parser -r " + profile +
-           ")";
+    return "allow it to create user namespaces by loading its AppArmor profile (apparmor_parser -r " +
+           profile + ")";
   return "allow " + program +
          " to create user namespaces (an AppArmor profile with \"userns,\" for it, or the sysctl settings "
          "kernel.unprivileged_userns_clone=1 and user.max_user_namespaces above 0), or run it where "
@@ -130,8 +130,8 @@ void show_failure_window(GtkApplication* app, const std::string& report) {
 
   // The program did not do what it was started for: status 1, however the window is closed.
   g_signal_connect(quit, "clicked", G_CALLBACK(+[](GtkButton*, gpointer) { std::exit(1); }), nullptr);
-  g_signal_connect(window, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer) -> gboolean { std::exit(1); }),
-                   nullptr);
+  g_signal_connect(window, "close-request",
+                   G_CALLBACK(+[](GtkWindow*, gpointer) -> gboolean { std::exit(1); }), nullptr);
   // Enter quits; the keyboard focus starts on the button, not in the selectable details.
   gtk_window_set_default_widget(GTK_WINDOW(window), quit);
   gtk_window_set_focus(GTK_WINDOW(window), quit);
@@ -148,8 +148,9 @@ void start_sandbox_check() {
     return;
   // The namespaces the engine's bubblewrap makes for a web process (a user namespace too, for a user
   // other than root), around /bin/true in the same view of the file system.
-  const char* argv[] = {kBubblewrap,     "--ro-bind",     "/",   "/",           "--unshare-pid", "--unshare-uts",
-                        "--unshare-net", "--die-with-parent", "--", "/bin/true", nullptr};
+  const char* argv[] = {
+      kBubblewrap,     "--ro-bind",         "/",  "/",         "--unshare-pid", "--unshare-uts",
+      "--unshare-net", "--die-with-parent", "--", "/bin/true", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -14,13 +14,14 @@ static const char* g_log_path;
 static const char* g_address;
 
 static void on_call(GDBusConnection* connection, const char* sender, const char* path, const char* interface,
-                    const char* method, GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+                    const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                    gpointer data) {
   (void)path, (void)interface, (void)parameters, (void)data;
   guint32 pid = 0;
-  GVariant* reply = g_dbus_connection_call_sync(
-      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "GetConnectionUnixProcessID", g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
-      -1, NULL, NULL);
+  GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                g_variant_new("(s)", sender), G_VARIANT_TYPE("(u)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, NULL, NULL);
   if (reply) {
     g_variant_get(reply, "(u)", &pid);
     g_variant_unref(reply);
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   static const GDBusInterfaceVTable vtable = {on_call, NULL, NULL, {0}};
   g_dbus_connection_register_object(bus, "/org/a11y/bus", node->interfaces[0], &vtable, NULL, NULL, NULL);
   GMainLoop* loop = g_main_loop_new(NULL, FALSE);
-  g_bus_own_name_on_connection(bus, "org.a11y.Bus", G_BUS_NAME_OWNER_FLAGS_NONE, NULL, on_name_lost, loop, NULL);
+  g_bus_own_name_on_connection(bus, "org.a11y.Bus", G_BUS_NAME_OWNER_FLAGS_NONE, NULL, on_name_lost, loop,
+                               NULL);
   g_main_loop_run(loop);
   return 0;
 }
