@@ -147,7 +147,8 @@ void start_sandbox_check() {
   if (pipe2(out, O_CLOEXEC) != 0)
     return;
   // The namespaces the engine's bubblewrap makes for a web process (a user namespace too, for a user
-  // other than root), around /bin/true in the same view of the file system.
+  // other than root), around /bin/true; the whole file system read-only, as only the namespaces are in
+  // question.
   const char* argv[] = {
       kBubblewrap,     "--ro-bind",         "/",  "/",         "--unshare-pid", "--unshare-uts",
       "--unshare-net", "--die-with-parent", "--", "/bin/true", nullptr};
