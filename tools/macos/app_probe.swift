@@ -1,6 +1,5 @@
 // The launch smoke test's view of a running application, by process id:
 //   app_probe window <pid>                 exit 0 when the process has a normal window on screen
-//   app_probe window-id <pid>              prints the number of that window (for screencapture -l)
 //   app_probe quit <pid>                   asks the application to quit, as the Dock's Quit does
 // Through the accessibility interface (the probe needs accessibility access; `trusted` says whether it has
 // it):
@@ -28,7 +27,7 @@ func fail(_ message: String) -> Never {
 
 func usage() -> Never {
   FileHandle.standardError.write(
-    "usage: app_probe window|window-id|quit|menus <pid> | press <pid> <text> <secs> | answers <pid> <secs> <max> | notice <pid> <secs> | trusted\n"
+    "usage: app_probe window|quit|menus <pid> | press <pid> <text> <secs> | answers <pid> <secs> <max> | notice <pid> <secs> | trusted\n"
       .data(using: .utf8)!)
   exit(2)
 }
@@ -124,9 +123,6 @@ func ourWindows() -> [[String: Any]] {
 switch arguments[1] {
 case "window":
   exit(ourWindows().isEmpty ? 1 : 0)
-case "window-id":
-  guard let number = ourWindows().first?[kCGWindowNumber as String] as? Int else { fail("no window of \(pid)") }
-  print(number)
 case "quit":
   guard let app = NSRunningApplication(processIdentifier: pid) else {
     fail("no application with process id \(pid)")

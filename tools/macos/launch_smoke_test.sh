@@ -12,7 +12,8 @@
 #   within 0.2 s (a window that waited for open(1) would answer nothing for as long as it runs);
 # - a link to a second window shows the notice, and the notice lies inside the window below the title bar;
 # - the menu bar holds the application's menus in order;
-# and saves a picture of the window with the notice (screenshot.png, default vantrel-window.png).
+# and saves a picture of the screen: the menu bar, the window, the notice below its title bar and the page
+# (screenshot.png, default vantrel-window.png).
 set -euo pipefail
 
 pages=0
@@ -91,10 +92,11 @@ if ((pages)); then
   "$probe_bin" press "$pid" "Second window" 10 || fail_pages "the second-window link could not be clicked"
   "$probe_bin" notice "$pid" 10 || fail_pages "the notice is not where it belongs"
   echo "notice: inside the window, below the title bar"
-  if window_id=$("$probe_bin" window-id "$pid") && screencapture -x -o -l"$window_id" "$screenshot"; then
+  # The main screen, so that the picture shows the menu bar above the window too.
+  if screencapture -x -m "$screenshot"; then
     echo "saved $screenshot"
   else
-    echo "::warning::no picture of the window could be taken"
+    echo "::warning::no picture of the screen could be taken"
   fi
   menus=$("$probe_bin" menus "$pid" | tr '\n' ' ')
   expected="Vantrel File Edit View Window Help "

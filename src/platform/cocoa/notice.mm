@@ -98,6 +98,7 @@ bool is_escape(NSEvent* event) {
     [_action setNextKeyView:_dismiss];
     [_dismiss setNextKeyView:webView];
     [self setHidden:YES];
+    [self setAccessibilityElement:YES];
     [self setAccessibilityRole:NSAccessibilityGroupRole];
     [self setAccessibilityLabel:@"Notice"];
     [self setAccessibilityIdentifier:@"vantrel-notice"];
