@@ -74,8 +74,9 @@ TEST(ContextMenuEntries, EveryOtherEntryStays) {
   for (const Case& c : cases)
     EXPECT_EQ(leaves_context_menu(c.identifier), c.leaves) << '"' << c.identifier << '"';
   for (std::string_view identifier : kWebKitEntries) {
-    if (!opens_a_window_or_downloads(identifier) && identifier != "WKMenuItemIdentifierInspectElement")
+    if (!opens_a_window_or_downloads(identifier) && identifier != "WKMenuItemIdentifierInspectElement") {
       EXPECT_FALSE(leaves_context_menu(identifier)) << identifier;
+    }
   }
 }
 
