@@ -8,12 +8,12 @@
 # With --pages the bundle must be a build whose dashboard is http://localhost:8765/ (the demo settings:
 # VANTREL_DEMO=ON, VANTREL_ALLOWED_DOMAIN=localhost). The test then serves a page there and, between the
 # start and the quit, checks through the accessibility interface what a user meets:
-# - a click on an outside link hands it to the browser while the window keeps answering, each answer
-#   within 0.2 s (a window that waited for open(1) would answer nothing for as long as it runs);
 # - a link to a second window shows the notice, and the notice lies inside the window below the title bar;
+# - a picture of the screen is saved: the menu bar, the window, the notice below its title bar and the page
+#   (screenshot.png, default vantrel-window.png);
 # - the menu bar holds the application's menus in order;
-# and saves a picture of the screen: the menu bar, the window, the notice below its title bar and the page
-# (screenshot.png, default vantrel-window.png).
+# - a click on an outside link hands it to the browser while the window keeps answering, each answer
+#   within 0.2 s (a window that waited for open(1) would answer nothing for as long as it runs).
 set -euo pipefail
 
 pages=0
@@ -85,11 +85,7 @@ if ((pages)); then
     kill -KILL "$pid" 2>/dev/null || true
     exit 1
   }
-  "$probe_bin" press "$pid" "Outside link" "$timeout" || fail_pages "the outside link could not be clicked"
-  # open(1) hands the address over while the window goes on; the browser may take seconds to start.
-  "$probe_bin" answers "$pid" 3 0.2 || fail_pages "the window stopped answering after an outside link"
-  echo "outside link: the window kept answering within 0.2 s"
-  "$probe_bin" press "$pid" "Second window" 10 || fail_pages "the second-window link could not be clicked"
+  "$probe_bin" press "$pid" "Second window" "$timeout" || fail_pages "the second-window link could not be clicked"
   "$probe_bin" notice "$pid" 10 || fail_pages "the notice is not where it belongs"
   echo "notice: inside the window, below the title bar"
   # The main screen, so that the picture shows the menu bar above the window too.
@@ -103,6 +99,11 @@ if ((pages)); then
   # The system's own Apple menu comes first.
   [ "${menus#* }" = "$expected" ] || fail_pages "the menu bar holds \"$menus\", not Apple's menu and \"$expected\""
   echo "menus: $menus"
+  # Last: the browser that opens may come to the front, over the window.
+  "$probe_bin" press "$pid" "Outside link" 10 || fail_pages "the outside link could not be clicked"
+  # open(1) hands the address over while the window goes on; the browser may take seconds to start.
+  "$probe_bin" answers "$pid" 3 0.2 || fail_pages "the window stopped answering after an outside link"
+  echo "outside link: the window kept answering within 0.2 s"
 fi
 
 "$probe_bin" quit "$pid"
