@@ -6,9 +6,9 @@
 namespace vantrel {
 
 // WebKit's own identifier strings for its context-menu entries on macOS, as its menu items carry them.
-// They are not public SDK constants (only WebKit's private headers name them), so they are spelled out
-// here; should WebKit rename one, its entry would come back into the menu, which is why the unit test
-// holds every identifier WebKit gives an entry that opens a window or downloads.
+// No public SDK header declares them as constants, so they are spelled out here; should WebKit rename
+// one, its entry would come back into the menu, which is why the unit test holds every identifier WebKit
+// gives an entry that opens a window or downloads.
 constexpr std::array<std::string_view, 8> kLeavingEntries = {
     "WKMenuItemIdentifierOpenLinkInNewWindow",  "WKMenuItemIdentifierOpenImageInNewWindow",
     "WKMenuItemIdentifierOpenFrameInNewWindow", "WKMenuItemIdentifierOpenMediaInNewWindow",
