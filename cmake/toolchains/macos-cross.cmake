@@ -17,6 +17,8 @@ set(CMAKE_SYSTEM_PROCESSOR arm64)
 get_filename_component(_vantrel_shared "${CMAKE_CURRENT_LIST_DIR}/../../../shared" ABSOLUTE)
 set(VANTREL_MACOS_SDK "${_vantrel_shared}/macos-sdk/MacOSX14.2.sdk" CACHE PATH
   "The macOS SDK sysroot the macOS program is built against on Linux")
+# The compiler checks read this file again in projects of their own: they get the user's choice too.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VANTREL_MACOS_SDK)
 if(NOT EXISTS "${VANTREL_MACOS_SDK}/SDKSettings.json")
   message(FATAL_ERROR "No macOS SDK at VANTREL_MACOS_SDK=${VANTREL_MACOS_SDK}: "
                       "set it to a MacOSX*.sdk sysroot (one with usr/lib/*.tbd stubs, to link)")

@@ -1,5 +1,5 @@
-// Platform interface: being told, on the main loop, that a child process has ended. The GTK backend has
-// it; on macOS the opener waits for open(1), which returns as soon as the system has taken the address.
+// Platform interface: being told, on the main loop, that a child process has ended, so that the outside
+// links' launchers are collected without the window waiting for them.
 #pragma once
 
 #include <sys/types.h>

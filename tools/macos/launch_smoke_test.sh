@@ -3,16 +3,60 @@
 # passes when it ends by itself with status 0. macOS only (the CI's macOS workflow runs it).
 #
 #   tools/macos/launch_smoke_test.sh path/to/Vantrel.app [seconds to wait, default 60]
+#   tools/macos/launch_smoke_test.sh --pages path/to/Vantrel.app [seconds] [screenshot.png]
+#
+# With --pages the bundle must be a build whose dashboard is http://localhost:8765/ (the demo settings:
+# VANTREL_DEMO=ON, VANTREL_ALLOWED_DOMAIN=localhost). The test then serves a page there and, between the
+# start and the quit, checks through the accessibility interface what a user meets:
+# - a link to a second window shows the notice, and the notice lies inside the window below the title bar;
+# - a picture of the screen is saved: the menu bar, the window, the notice below its title bar and the page
+#   (screenshot.png, default vantrel-window.png);
+# - the menu bar holds the application's menus in order;
+# - a click on an outside link hands it to the browser while the window keeps answering, each answer
+#   within 0.2 s (a window that waited for open(1) would answer nothing for as long as it runs).
 set -euo pipefail
 
-app=${1:?usage: launch_smoke_test.sh path/to/Vantrel.app [timeout]}
+pages=0
+if [ "${1:-}" = "--pages" ]; then
+  pages=1
+  shift
+fi
+app=${1:?usage: launch_smoke_test.sh [--pages] path/to/Vantrel.app [timeout] [screenshot.png]}
 timeout=${2:-60}
+screenshot=${3:-vantrel-window.png}
 probe="$(cd "$(dirname "$0")" && pwd)/app_probe.swift"
 executable="$app/Contents/MacOS/$(/usr/libexec/PlistBuddy -c 'Print :CFBundleExecutable' "$app/Contents/Info.plist")"
+work=$(mktemp -d)
+server=""
+cleanup() {
+  if [ -n "$server" ]; then kill "$server" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # Compiled once, so that each probe below is quick.
-probe_bin=$(mktemp -d)/app_probe
+probe_bin=$work/app_probe
 xcrun swiftc -O -o "$probe_bin" "$probe"
+
+if ((pages)); then
+  if ! "$probe_bin" trusted; then
+    echo "FAIL: the probe has no accessibility access on this machine, so the window cannot be examined" >&2
+    exit 1
+  fi
+  mkdir "$work/site"
+  cat >"$work/site/index.html" <<'HTML'
+<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Smoke test</title></head>
+<body>
+<h1>Smoke test</h1>
+<p><a href="https://outside.example/">Outside link</a></p>
+<p><a href="/second.html" target="_blank">Second window</a></p>
+</body></html>
+HTML
+  printf '<!doctype html><title>Second</title><p>Second page</p>\n' >"$work/site/second.html"
+  python3 -m http.server 8765 --bind 127.0.0.1 --directory "$work/site" >"$work/server.log" 2>&1 &
+  server=$!
+fi
 
 # Started directly (not through open(1)) so that this shell is its parent and sees its exit status.
 "$executable" &
@@ -34,6 +78,33 @@ until "$probe_bin" window "$pid"; do
   sleep 1
 done
 echo "window on screen"
+
+if ((pages)); then
+  fail_pages() {
+    echo "FAIL: $1" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+    exit 1
+  }
+  "$probe_bin" press "$pid" "Second window" "$timeout" || fail_pages "the second-window link could not be clicked"
+  "$probe_bin" notice "$pid" 10 || fail_pages "the notice is not where it belongs"
+  echo "notice: inside the window, below the title bar"
+  # The main screen, so that the picture shows the menu bar above the window too.
+  if screencapture -x -m "$screenshot"; then
+    echo "saved $screenshot"
+  else
+    echo "::warning::no picture of the screen could be taken"
+  fi
+  menus=$("$probe_bin" menus "$pid" | tr '\n' ' ')
+  expected="Vantrel File Edit View Window Help "
+  # The system's own Apple menu comes first.
+  [ "${menus#* }" = "$expected" ] || fail_pages "the menu bar holds \"$menus\", not Apple's menu and \"$expected\""
+  echo "menus: $menus"
+  # Last: the browser that opens may come to the front, over the window.
+  "$probe_bin" press "$pid" "Outside link" 10 || fail_pages "the outside link could not be clicked"
+  # open(1) hands the address over while the window goes on; the browser may take seconds to start.
+  "$probe_bin" answers "$pid" 3 0.2 || fail_pages "the window stopped answering after an outside link"
+  echo "outside link: the window kept answering within 0.2 s"
+fi
 
 "$probe_bin" quit "$pid"
 deadline=$((SECONDS + timeout))

@@ -68,6 +68,10 @@ void register_page_bridge_schemes(WKWebViewConfiguration* configuration, const W
 void attach_page_bridge_messages(WKWebView* web_view, const WebViewSettings& settings);
 void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& settings);
 
+// Closes the notice the window shows, as its Dismiss button would; false when
+// it shows none.
+bool dismiss_notice(NSWindow* _Nullable window);
+
 // The kernel's routing socket, non-blocking and closed on exec, or -1 when it cannot be opened.
 int open_routing_socket();
 // Reads every message waiting on the routing socket `fd`; true when one of them is a change of network

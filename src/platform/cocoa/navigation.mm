@@ -36,7 +36,7 @@
   try {
     if (_reportRefusal && address)
       _reportRefusal(vantrel::Refusal::FileResponse, vantrel::platform::cocoa::to_std_string(address));
-  } catch (const std::exception&) {
+  } catch (...) {
   }
 }
 

@@ -101,6 +101,7 @@ bool is_network_change_message(const char* message, size_t length) {
                                                    : vantrel::RoutingMessage::Type::RouteChanged;
       facts.default_route = has_default_destination(header, message, length);
       facts.per_neighbour = (header.rtm_flags & (RTF_LLINFO | RTF_WASCLONED)) != 0;
+      facts.interface_scoped = (header.rtm_flags & RTF_IFSCOPE) != 0;
       break;
     }
     default:

@@ -8,6 +8,7 @@
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #include "window/extra_mouse_button.hpp"
+#include "window/navigation/context_menu_entries.hpp"
 
 namespace {
 
@@ -23,17 +24,19 @@ int page_buttons(NSUInteger pressed) {
   return vantrel::page_buttons_mask(held);
 }
 
-// The engine's context-menu entries that lead nowhere in this window: a second
-// window, a saved file, the inspector. The values of WebKit's public menu-item
-// identifiers (macOS 11), spelled out so that no newer symbol is linked.
+// The engine's context-menu entries that lead nowhere in this window (a second
+// window, a saved file, the inspector), by the identifier WebKit gives each
+// item. Those identifiers are WebKit's own strings, not SDK constants; the
+// core's rule names them.
+// In doubt (the rule failed), the entry goes.
 bool leads_nowhere(NSUserInterfaceItemIdentifier _Nullable identifier) {
-  static NSSet<NSString*>* const removed = [NSSet setWithArray:@[
-    @"WKMenuItemIdentifierOpenLinkInNewWindow", @"WKMenuItemIdentifierOpenImageInNewWindow",
-    @"WKMenuItemIdentifierOpenFrameInNewWindow", @"WKMenuItemIdentifierOpenMediaInNewWindow",
-    @"WKMenuItemIdentifierDownloadLinkedFile", @"WKMenuItemIdentifierDownloadImage",
-    @"WKMenuItemIdentifierDownloadMedia", @"WKMenuItemIdentifierInspectElement"
-  ]];
-  return identifier && [removed containsObject:identifier];
+  if (!identifier)
+    return false;
+  try {
+    return vantrel::leaves_context_menu(vantrel::platform::cocoa::to_std_string(identifier));
+  } catch (...) {
+    return true;
+  }
 }
 
 }  // namespace

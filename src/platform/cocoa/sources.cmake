@@ -12,6 +12,7 @@ set(VANTREL_COCOA_SOURCES
   routing_socket.mm
   ui_delegate.mm
   content_process.mm
+  child_watch.mm
   page_bridge.mm
   menu_bar.mm
   about_panel.mm

@@ -39,6 +39,16 @@ Result<WKWebViewConfiguration*> make_configuration(const WebViewSettings& settin
   return configuration;
 }
 
+// Spelling is checked as the user types, as in the system's own text fields.
+// WKWebView has no setter for it: WebKit reads the user default
+// WebContinuousSpellCheckingEnabled when it makes its first web view, and
+// keeps the user's choice from Edit > Spelling and Grammar there. Registered
+// defaults give way to anything the user has set, so a user who turned it off
+// keeps it off.
+void check_spelling_while_typing_by_default() {
+  [[NSUserDefaults standardUserDefaults] registerDefaults:@{@"WebContinuousSpellCheckingEnabled" : @YES}];
+}
+
 }  // namespace
 }  // namespace cocoa
 
@@ -47,6 +57,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   NSWindow* window = cocoa::window_for_id(window_id);
   if (!window)
     return make_error("Runtime", "the window is gone");
+  cocoa::check_spelling_while_typing_by_default();
   auto configuration = cocoa::make_configuration(settings);
   if (!configuration)
     return configuration.error();
@@ -72,13 +83,6 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   [web_view loadRequest:request];
 
   [web_view setAllowsLinkPreview:YES];
-  // Spelling is checked as the user types, as in the system's own text fields.
-  id spelling = web_view;
-  if ([spelling respondsToSelector:@selector(isContinuousSpellCheckingEnabled)] &&
-      [spelling respondsToSelector:@selector(toggleContinuousSpellChecking:)] &&
-      ![spelling isContinuousSpellCheckingEnabled]) {
-    [spelling toggleContinuousSpellChecking:nil];
-  }
   VantrelContainerView* container = [[VantrelContainerView alloc] initWithFrame:[[window contentView] frame]];
   [container setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [container addSubview:web_view];

@@ -56,9 +56,9 @@ using OpenFinished = std::function<void(const std::string& address, Result<void>
 // Hands one address to the system; the outcome arrives later through the OpenFinished it was made with.
 using SystemOpener = std::function<void(std::string address)>;
 
-// The opener the main window uses, per system. macOS: open_external, which waits for open(1) (it returns
-// once the system has taken the address), then `on_finished`. Linux: a LauncherQueue on the main loop,
-// because xdg-open may run the browser itself in the foreground; the window keeps answering meanwhile.
+// The opener the main window uses: a LauncherQueue of system_launcher() on the main loop, on every system.
+// The window never waits for a launcher (open(1) waits for the browser to take the address, which may
+// take seconds; xdg-open may run the browser itself in the foreground); `on_finished` hears the outcome.
 SystemOpener system_opener(OpenFinished on_finished);
 
 }  // namespace vantrel

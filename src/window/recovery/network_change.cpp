@@ -29,6 +29,8 @@ bool is_network_change(const RoutingMessage& message) {
     case RoutingMessage::Type::RouteAdded:
     case RoutingMessage::Type::RouteRemoved:
     case RoutingMessage::Type::RouteChanged:
+      if (message.interface_scoped && (tunnel(name) || peer_to_peer(name)))
+        return false;
       if (message.default_route)
         return true;
       return !message.per_neighbour && !peer_to_peer(name);

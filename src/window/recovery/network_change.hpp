@@ -5,7 +5,10 @@
 // wireless links (awdl*, llw*) come and go with nearby devices, and tunnel interfaces (utun*) flap as
 // system services use them. Their link reports do not count. An address or a default route that changes
 // does count, wherever it is: a new DHCP lease, or a VPN that comes up with its own address, may be what
-// makes the dashboard reachable. Routes the kernel clones for each neighbour never count.
+// makes the dashboard reachable. Routes the kernel clones for each neighbour never count, and neither do
+// routes scoped to a tunnel or peer-to-peer interface: a scoped route serves only the sockets bound to that
+// interface (a relay or VPN service keeps its own default route there and renews it as it likes), never
+// the window's connections.
 #pragma once
 
 #include <string_view>
@@ -29,6 +32,8 @@ struct RoutingMessage {
   bool default_route = false;
   // A route the kernel made for one neighbour (link-layer or cloned).
   bool per_neighbour = false;
+  // A route scoped to its interface: used only by sockets bound to that interface.
+  bool interface_scoped = false;
 };
 
 bool is_network_change(const RoutingMessage& message);
