@@ -19,6 +19,8 @@ packages=(
   lld llvm googletest
   # the start-up benchmark: idle system calls, and a session bus as on a desktop
   strace dbus-daemon
+  # the peer browser the start-up benchmark compares with, where it can be installed (GTK 3, same engine)
+  surf
 )
 
 missing=()
