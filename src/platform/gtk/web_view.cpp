@@ -40,6 +40,23 @@ WebKitSettings* make_settings(const WebViewSettings& view_settings) {
   return settings;
 }
 
+}  // namespace
+
+WebKitUserScript* add_world_script(WebKitWebView* view, const char* world, const char* handler,
+                                   std::string_view source, GCallback on_message) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, handler, world);
+  std::string signal = std::string("script-message-received::") + handler;
+  g_signal_connect_object(content, signal.c_str(), on_message, view, GConnectFlags(0));
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  return script;
+}
+
+namespace {
+
 // Makes the web view as the window's whole content and starts its first load.
 Result<void> build_web_view(GtkWindow* window, const WebViewSettings& settings) {
   GObjectPtr<WebKitNetworkSession> session(make_network_session(settings.data_store_name));

@@ -60,17 +60,11 @@ void on_editing_focus(WebKitUserContentManager* content, JSCValue*, gpointer dat
 }  // namespace
 
 void attach_spelling(WebKitWebView* view) {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   auto* state = new SpellingSwitch{};
   g_object_set_data_full(G_OBJECT(view), kSwitchKey, state,
                          [](gpointer data) { delete static_cast<SpellingSwitch*>(data); });
-  webkit_user_content_manager_register_script_message_handler(content, kFocusHandler, kFocusWorld);
-  std::string signal = std::string("script-message-received::") + kFocusHandler;
-  g_signal_connect_object(content, signal.c_str(), G_CALLBACK(on_editing_focus), view, GConnectFlags(0));
-  state->script = webkit_user_script_new_for_world(
-      scripts::editing_focus.data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFocusWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, state->script);
+  state->script = add_world_script(view, kFocusWorld, kFocusHandler, scripts::editing_focus,
+                                   G_CALLBACK(on_editing_focus));
 }
 
 }  // namespace vantrel::platform::gtk
