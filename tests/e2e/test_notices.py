@@ -184,12 +184,19 @@ class Notices(VantrelTestCase):
     def type_into_field(self, app, page, text):
         """Types `text` into the page's text field as a user would. A busy machine can lose a click or keys on
         the way, so the field is clicked and typed into again until it holds the text."""
+        def last_typed():
+            reports = self.server.reports("typed")
+            return reports[-1].value if reports else None
+
         def typed():
             self.click_target(app, page, "text")
             app.key("ctrl+a", "BackSpace")
             app._xdotool("type", "--delay", 150, text)
-            return harness.poll(lambda: (self.server.reports("typed") or [None])[-1], what="the field's text"
-                                ).value == text or None
+            # The page may still be taking the keys in when the last one has been sent.
+            try:
+                return harness.poll(lambda: last_typed() == text, timeout=15, what="the field's text")
+            except TimeoutError:
+                return None
 
         harness.poll(typed, what=f"{text!r} in the field")
 
