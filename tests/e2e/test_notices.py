@@ -213,15 +213,23 @@ class Notices(VantrelTestCase):
         return sum(1 for i in range(0, len(data) - 2, 3)
                    if data[i] >= 180 and data[i + 1] <= 110 and data[i + 2] <= 110)
 
+    @staticmethod
+    def spelling_modules(app):
+        """The spell checker's provider modules (enchant's, which load the dictionaries) mapped by the program."""
+        with open(f"/proc/{app.pid}/maps") as maps:
+            return {line.split()[-1] for line in maps if "/enchant-2/" in line}
+
     def test_the_first_word_typed_is_underlined(self):
-        # The checker is switched on when a field first gets the focus; the first word typed there is checked
-        # with it already, and marked.
+        # The checker is switched on, and its dictionaries loaded, when a field first gets the focus; the
+        # first word typed there is checked with it already, and marked.
         app = self.launch()
         page = self.wait_report("refusals")
         self.assertEqual(self.red_pixels_in_field(app, page), 0)
+        self.assertEqual(self.spelling_modules(app), set())
         self.type_into_field(app, page, "recieve ")
         harness.poll(lambda: self.red_pixels_in_field(app, page) >= 10 or None,
                      what="the misspelt word underlined")
+        self.assertNotEqual(self.spelling_modules(app), set())
         self.assertEqual(self.close_and_wait(app), 0)
 
     def test_a_misspelt_word_gets_suggestions(self):
