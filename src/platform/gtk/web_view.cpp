@@ -1,6 +1,5 @@
 // The web view of a window on WebKitGTK: its persistent website data, its settings and its first load, one
 // main-loop turn after its window.
-#include <memory>
 #include <string>
 
 #include "app/fatal.hpp"
@@ -97,7 +96,7 @@ struct PendingWebView {
 // The next main-loop turn after the window's: the web view of a window that is still there. It cannot fail
 // but for an engine that makes no widget; that ends the start as a failed window would have.
 gboolean build_pending_web_view(gpointer data) {
-  std::unique_ptr<PendingWebView> pending(static_cast<PendingWebView*>(data));
+  auto* pending = static_cast<PendingWebView*>(data);
   GtkWindow* window = window_for_id(pending->window);
   if (!window)
     return G_SOURCE_REMOVE;  // closed before its web view existed
@@ -123,7 +122,8 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   if (!window)
     return make_error("Runtime", "the window is gone");
   g_idle_add_full(G_PRIORITY_DEFAULT, gtk::build_pending_web_view,
-                  new gtk::PendingWebView{window_id, settings}, nullptr);
+                  new gtk::PendingWebView{window_id, settings},
+                  [](gpointer data) { delete static_cast<gtk::PendingWebView*>(data); });
   return {};
 }
 
