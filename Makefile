@@ -14,7 +14,8 @@ run: deps
 test: deps
 	tools/run-tests.sh
 
-bench: deps
+bench:
+	@tools/install-deps.sh --bench
 	cmake --preset bench
 	cmake --build --preset bench
 	build/bench/bench/vantrel_bench

@@ -25,6 +25,11 @@ packages=(
   # the package's AppArmor profile, parsed as the distribution's AppArmor reads it
   apparmor
 )
+# With --bench, also the peer browser the start-up benchmark compares with (GTK 3, same engine). Only
+# `make bench` asks for it: installed on a machine with no browser set, it becomes the system's default one.
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(surf)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -10,11 +10,15 @@ Xvfb display, each run with a fresh HOME. Per run:
   first frame     ms from exec to the beacon of the second animation frame after load (the first frame
                   after load has been produced by then)
   UI / tree PSS   Pss of the program's process and of all its descendants, --settle s after that frame
+  UI private      the program's process's own pages (Private_Clean + Private_Dirty), at the same time
   idle syscalls   system calls of the program's process (all threads) in --idle s without input, from
                   --quiet s after the memory sample (strace -c; "n/a" when strace is missing or may not
                   attach)
 Printed: per metric the median over the warm rounds (round 1 is left out when there are 3 or more) and
-the median of the per-round ratios product / floor. Only the python3 standard library is used.
+the median of the per-round ratios product / floor. Where a peer browser is given (--peer, by default
+`surf` when it is on PATH; --peer "" for none) it runs in the same rounds, after the floor, and the
+ratios product / peer follow, with the goals against it and whether they are met. Only the python3
+standard library is used.
 """
 import argparse
 import ctypes
@@ -123,15 +127,27 @@ def tree(root):
     return out
 
 
-def pss_kib(pid):
+def rollup_kib(pid, fields):
+    total = 0
     try:
         with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("Pss:"):
-                    return int(line.split()[1])
-    except OSError:
+                name, _, rest = line.partition(":")
+                if name in fields:
+                    total += int(rest.split()[0])
+    except (OSError, ValueError, IndexError):
         pass
-    return 0
+    return total
+
+
+def pss_kib(pid):
+    return rollup_kib(pid, ("Pss",))
+
+
+def private_kib(pid):
+    # What the process alone holds: unlike PSS it does not change with how many other processes on the
+    # machine map the same libraries, so it compares runs taken while other programs come and go.
+    return rollup_kib(pid, ("Private_Clean", "Private_Dirty"))
 
 
 def allow_any_tracer():
@@ -230,6 +246,7 @@ def run_once(name, command, ctx, beacons, maps):
         result["frame"] = (t_raf2 - t0) / NS_PER_MS
         time.sleep(max(0.0, ctx["settle"] - (time.monotonic_ns() - t_raf2) / 1e9))
         result["ui_pss"] = pss_kib(process.pid) / 1024
+        result["ui_private"] = private_kib(process.pid) / 1024
         result["tree_pss"] = sum(pss_kib(pid) for pid in tree(process.pid)) / 1024
         result["procs"] = len(tree(process.pid))
         time.sleep(ctx["quiet"])
@@ -244,30 +261,59 @@ def run_once(name, command, ctx, beacons, maps):
 # ------------------------------------------------------------------------------------------ report
 METRICS = [("map", "window mapped (ms from exec)", "%.0f"), ("load", "load (ms)", "%.0f"),
            ("frame", "first frame (ms)", "%.0f"), ("ui_pss", "UI PSS (MiB)", "%.1f"),
+           ("ui_private", "UI private memory (MiB)", "%.1f"),
            ("tree_pss", "tree PSS (MiB)", "%.1f"), ("procs", "processes in tree", "%.0f"),
            ("syscalls", "UI idle syscalls / 10 s", "%.0f")]
 
 
+# Goals for the product against the peer browser (ratio product / peer at most this), printed in the
+# verdict only: a benchmark on a shared machine informs, it does not fail a build.
+PEER_GOALS = [("ui_pss", 1.0), ("map", 0.8), ("load", 1.0), ("frame", 0.6), ("tree_pss", 0.8)]
+
+
+def cell(values, fmt):
+    return f"{fmt % statistics.median(values)} [{fmt % min(values)}-{fmt % max(values)}]" if values else "n/a"
+
+
+def ratio_of(results, warm, key, a, b):
+    ratios = []
+    for r in warm:
+        x, y = results[r][a].get(key), results[r][b].get(key)
+        if x is not None and y:
+            ratios.append(x / y)
+    return statistics.median(ratios) if ratios else None
+
+
 def report(results, names, rounds, idle):
+    """names: the product, the floor, then the peer if there is one."""
     warm = [r for r in range(rounds) if r > 0] if rounds >= 3 else list(range(rounds))
+    peer = names[2] if len(names) > 2 else None
     print(f"\n{len(warm)} warm round(s) of {rounds}; cells: median [min-max] of the warm rounds; "
-          f"ratio: median of per-round {names[0]} / {names[1]}\n")
-    print(f"| metric | {names[0]} | {names[1]} | ratio |")
-    print("|---|---|---|---|")
+          f"ratio: median of per-round {names[0]} / {names[1]}" + (f" and {names[0]} / {peer}" if peer else "")
+          + "\n")
+    print("| metric | " + " | ".join(names) + " | ratio |" + (f" ratio to {peer} |" if peer else ""))
+    print("|---|" + "---|" * (len(names) + 1 + (1 if peer else 0)))
+    peer_ratios = {}
     for key, label, fmt in METRICS:
         if key == "syscalls":
             label = f"UI idle syscalls / {idle:g} s"
-        cells, ratios = [], []
-        for name in names:
-            values = [results[r][name][key] for r in warm if results[r][name].get(key) is not None]
-            cells.append(f"{fmt % statistics.median(values)} [{fmt % min(values)}-{fmt % max(values)}]"
-                         if values else "n/a")
-        for r in warm:
-            a, b = results[r][names[0]].get(key), results[r][names[1]].get(key)
-            if a is not None and b:
-                ratios.append(a / b)
-        ratio = f"{statistics.median(ratios):.2f}x" if ratios else "n/a"
-        print(f"| {label} | {cells[0]} | {cells[1]} | {ratio} |")
+        cells = [cell([results[r][n][key] for r in warm if results[r][n].get(key) is not None], fmt) for n in names]
+        row = f"| {label} | " + " | ".join(cells)
+        floor_ratio = ratio_of(results, warm, key, names[0], names[1])
+        row += f" | {floor_ratio:.2f}x |" if floor_ratio is not None else " | n/a |"
+        if peer:
+            peer_ratios[key] = ratio_of(results, warm, key, names[0], peer)
+            row += f" {peer_ratios[key]:.2f}x |" if peer_ratios[key] is not None else " n/a |"
+        print(row)
+    if not peer:
+        return
+    labels = {key: label for key, label, _ in METRICS}
+    print(f"\nverdict against {peer} (goal: ratio at most):")
+    for key, goal in PEER_GOALS:
+        value = peer_ratios.get(key)
+        state = "n/a" if value is None else ("met" if value <= goal else "not met")
+        shown = "n/a" if value is None else f"{value:.2f}x"
+        print(f"  {labels[key]:32} {shown:>7}  goal <= {goal:.1f}x  {state}")
 
 
 def start_xvfb():
@@ -290,6 +336,7 @@ def main():
     parser.add_argument("--mapwatch", required=True)
     parser.add_argument("--page", required=True)
     parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--peer", default=None, help="a browser to compare with (default: surf when on PATH)")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--settle", type=float, default=5.0)
     parser.add_argument("--quiet", type=float, default=5.0)
@@ -300,6 +347,14 @@ def main():
     url = f"http://localhost:{args.port}/"
     names = ["vantrel", "floor"]
     commands = {"vantrel": [args.product], "floor": [args.floor, url]}
+    peer = shutil.which(args.peer if args.peer is not None else "surf") if args.peer != "" else None
+    if peer:
+        name = os.path.basename(peer)
+        names.append(name)
+        commands[name] = [peer, url]
+    elif args.peer != "":
+        print(f"startup_bench: no comparison with a peer browser: {args.peer or 'surf'} is not installed "
+              f"(apt-get install surf)", flush=True)
     beacons = Beacons()
     try:
         server = serve(os.path.abspath(args.page), args.port, beacons)

@@ -181,19 +181,61 @@ class Notices(VantrelTestCase):
             self.assertNotRegex(text, r"(?i)new window|download|save|inspect")
         self.assertEqual(self.close_and_wait(app), 0)
 
-    def test_a_misspelt_word_gets_suggestions(self):
-        app = self.launch()
-        page = self.wait_report("refusals")
-        # Typed as a user would; a busy machine can lose a click or keys on the way, so the field is clicked
-        # and typed into again until it holds the word.
+    def type_into_field(self, app, page, text):
+        """Types `text` into the page's text field as a user would. A busy machine can lose a click or keys on
+        the way, so the field is clicked and typed into again until it holds the text."""
+        def last_typed():
+            reports = self.server.reports("typed")
+            return reports[-1].value if reports else None
+
         def typed():
             self.click_target(app, page, "text")
             app.key("ctrl+a", "BackSpace")
-            app._xdotool("type", "--delay", 150, "recieve ")
-            return harness.poll(lambda: (self.server.reports("typed") or [None])[-1], what="the field's text"
-                                ).value == "recieve " or None
+            app._xdotool("type", "--delay", 150, text)
+            # The page may still be taking the keys in when the last one has been sent.
+            try:
+                return harness.poll(lambda: last_typed() == text, timeout=15, what="the field's text")
+            except TimeoutError:
+                return None
 
-        harness.poll(typed, what="the misspelt word in the field")
+        harness.poll(typed, what=f"{text!r} in the field")
+
+    def red_pixels_in_field(self, app, page):
+        """How many pixels of the text field (as the window shows it) are the spelling mark's red."""
+        self.shots += 1
+        shot = app.screenshot(os.path.join(self.tmp, f"field{self.shots}.png"))
+        x, y = page["targets"]["text"]
+        y += app.size()[1] - page["innerHeight"]
+        # The field is 400 x 80 around its centre; its border is left out.
+        crop = f"392x72+{x - 196}+{y - 36}"
+        data = subprocess.run(["convert", shot, "-crop", crop, "+repage", "-depth", "8", "rgb:-"],
+                              check=True, capture_output=True, timeout=60).stdout
+        return sum(1 for i in range(0, len(data) - 2, 3)
+                   if data[i] >= 180 and data[i + 1] <= 110 and data[i + 2] <= 110)
+
+    @staticmethod
+    def spelling_modules(app):
+        """The spell checker's provider modules (enchant's, which load the dictionaries) mapped by the program."""
+        with open(f"/proc/{app.pid}/maps") as maps:
+            return {line.split()[-1] for line in maps if "/enchant-2/" in line}
+
+    def test_the_first_word_typed_is_underlined(self):
+        # The checker is switched on, and its dictionaries loaded, when a field first gets the focus; the
+        # first word typed there is checked with it already, and marked.
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.assertEqual(self.red_pixels_in_field(app, page), 0)
+        self.assertEqual(self.spelling_modules(app), set())
+        self.type_into_field(app, page, "recieve ")
+        harness.poll(lambda: self.red_pixels_in_field(app, page) >= 10 or None,
+                     what="the misspelt word underlined")
+        self.assertNotEqual(self.spelling_modules(app), set())
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_a_misspelt_word_gets_suggestions(self):
+        app = self.launch()
+        page = self.wait_report("refusals")
+        self.type_into_field(app, page, "recieve ")
         # Right-click on the word, at the start of the field, until the checker has marked it (it works
         # after the word is typed, and on its own time).
         x, y = page["targets"]["text"]

@@ -162,6 +162,7 @@ Result<void> create_event_loop(LoopHandler& handler) {
   gtk::g_main_thread = std::this_thread::get_id();
   // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
   gtk::apply_render_defaults();
+  gtk::return_large_blocks();
   if (gtk::gl_disabled_by_program())
     g_log_set_writer_func(gtk::write_log, nullptr, nullptr);
   const bool session_bus = gtk::has_session_bus();

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/application.hpp"
 #include "platform/web_view.hpp"
@@ -32,6 +33,12 @@ void require_main_thread(const char* what);
 
 // The window of a given id, or null.
 GtkWindow* window_for_id(WindowId id);
+
+// Adds `source` to every frame's document at its start, in the script world `world` (which the page
+// cannot reach), with a message handler `handler` of that world whose messages go to `on_message` with
+// `view` as its data, for as long as the view lives. Returns the script, with one reference for the caller.
+WebKitUserScript* add_world_script(WebKitWebView* view, const char* world, const char* handler,
+                                   std::string_view source, GCallback on_message);
 
 // Seams of web_view.cpp, each implemented in a file of its own.
 // Navigation: decide-policy, new windows and downloads.

@@ -119,15 +119,8 @@ void on_guard_message(WebKitUserContentManager*, JSCValue* value, gpointer view)
 }
 
 void install_download_guard(WebKitWebView* view) {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  webkit_user_content_manager_register_script_message_handler(content, kGuardHandler, kGuardWorld);
-  std::string signal = std::string("script-message-received::") + kGuardHandler;
-  g_signal_connect_object(content, signal.c_str(), G_CALLBACK(on_guard_message), view, GConnectFlags(0));
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      scripts::download_guard.data(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kGuardWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  webkit_user_script_unref(add_world_script(view, kGuardWorld, kGuardHandler, scripts::download_guard,
+                                            G_CALLBACK(on_guard_message)));
 }
 
 }  // namespace

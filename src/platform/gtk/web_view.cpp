@@ -1,12 +1,12 @@
-// The web view of a window on WebKitGTK: its persistent website data, its settings and its first load.
+// The web view of a window on WebKitGTK: its persistent website data, its settings and its first load, one
+// main-loop turn after its window.
 #include <string>
-#include <vector>
 
+#include "app/fatal.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/render_defaults.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "platform/web_view.hpp"
-#include "window/spelling_languages.hpp"
 
 namespace vantrel::platform {
 namespace gtk {
@@ -39,35 +39,30 @@ WebKitSettings* make_settings(const WebViewSettings& view_settings) {
   return settings;
 }
 
-// Spelling is checked as the user types, in the languages of the user's locale.
-void enable_spell_checking(WebKitWebContext* context) {
-  std::vector<std::string> names;
-  for (const gchar* const* name = g_get_language_names(); name && *name; ++name)
-    names.emplace_back(*name);
-  std::vector<std::string> languages = spelling_languages(names);
-  std::vector<const char*> list;
-  for (const auto& language : languages)
-    list.push_back(language.c_str());
-  list.push_back(nullptr);
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
-  webkit_web_context_set_spell_checking_languages(context, list.data());
+}  // namespace
+
+WebKitUserScript* add_world_script(WebKitWebView* view, const char* world, const char* handler,
+                                   std::string_view source, GCallback on_message) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  webkit_user_content_manager_register_script_message_handler(content, handler, world);
+  std::string signal = std::string("script-message-received::") + handler;
+  g_signal_connect_object(content, signal.c_str(), on_message, view, GConnectFlags(0));
+  WebKitUserScript* script =
+      webkit_user_script_new_for_world(std::string(source).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  return script;
 }
 
-}  // namespace
-}  // namespace gtk
+namespace {
 
-Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings) {
-  gtk::require_main_thread("create_web_view");
-  GtkWindow* window = gtk::window_for_id(window_id);
-  if (!window)
-    return make_error("Runtime", "the window is gone");
-
-  gtk::GObjectPtr<WebKitNetworkSession> session(gtk::make_network_session(settings.data_store_name));
-  gtk::GObjectPtr<WebKitSettings> web_settings(gtk::make_settings(settings));
-  gtk::GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+// Makes the web view as the window's whole content and starts its first load.
+Result<void> build_web_view(GtkWindow* window, const WebViewSettings& settings) {
+  GObjectPtr<WebKitNetworkSession> session(make_network_session(settings.data_store_name));
+  GObjectPtr<WebKitSettings> web_settings(make_settings(settings));
+  GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   WebKitWebContext* context = webkit_web_context_get_default();
-  gtk::prepare_page_bridge(context, content.get(), settings);
-  gtk::enable_spell_checking(context);
+  prepare_page_bridge(context, content.get(), settings);
 
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(),
                                               "web-context", context, "settings", web_settings.get(),
@@ -77,18 +72,58 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
 
   // The navigation hook is in place before anything loads, so the first load is decided like any other.
-  gtk::attach_navigation(view, settings);
-  gtk::attach_page_bridge(view, settings);
-  gtk::attach_page_requests(view, settings);
-  gtk::attach_crash_reload(view, settings);
-  gtk::attach_load_recovery(view, settings);
-  gtk::attach_extra_mouse_buttons(view);
-  gtk::attach_drop_guard(view);
-  gtk::attach_zoom_guard(view);
+  attach_navigation(view, settings);
+  attach_page_bridge(view, settings);
+  attach_page_requests(view, settings);
+  attach_crash_reload(view, settings);
+  attach_load_recovery(view, settings);
+  attach_extra_mouse_buttons(view);
+  attach_drop_guard(view);
+  attach_zoom_guard(view);
+  attach_spelling(view);
 
-  gtk_window_set_child(window, gtk::wrap_in_notice_overlay(window, view));
+  gtk_window_set_child(window, wrap_in_notice_overlay(window, view));
   webkit_web_view_load_uri(view, settings.start_url.c_str());
   gtk_widget_grab_focus(widget);
+  return {};
+}
+
+struct PendingWebView {
+  WindowId window;
+  WebViewSettings settings;
+};
+
+// The next main-loop turn after the window's: the web view of a window that is still there. It cannot fail
+// but for an engine that makes no widget; that ends the start as a failed window would have.
+gboolean build_pending_web_view(gpointer data) {
+  auto* pending = static_cast<PendingWebView*>(data);
+  GtkWindow* window = window_for_id(pending->window);
+  if (!window)
+    return G_SOURCE_REMOVE;  // closed before its web view existed
+  if (auto r = build_web_view(window, pending->settings); !r) {
+    gtk_window_destroy(window);
+    fatal_abort(
+        "Failed to setup app: error encountered during setup hook: runtime error: failed to create "
+        "webview: " +
+        r.error().text());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+}  // namespace gtk
+
+// The window is on screen, still empty, before its web view exists: the window's map goes to the display
+// server in this turn, and the web view, its website data and the engine's processes come in the next one,
+// while GTK draws the empty window.
+Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings) {
+  gtk::require_main_thread("create_web_view");
+  GtkWindow* window = gtk::window_for_id(window_id);
+  if (!window)
+    return make_error("Runtime", "the window is gone");
+  g_idle_add_full(G_PRIORITY_DEFAULT, gtk::build_pending_web_view,
+                  new gtk::PendingWebView{window_id, settings},
+                  [](gpointer data) { delete static_cast<gtk::PendingWebView*>(data); });
   return {};
 }
 

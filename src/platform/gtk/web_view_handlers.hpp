@@ -32,6 +32,10 @@ void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings);
 // back instead, and the action itself is ignored.
 bool take_back_to_dashboard(WebKitWebView* view, WebKitNavigationAction* action, const char* uri);
 
+// web_view_spelling.cpp: spelling is checked as the user types, switched on when an element the user can
+// type into first gets the focus (the dictionaries are loaded then, not at start).
+void attach_spelling(WebKitWebView* view);
+
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);
 

@@ -72,8 +72,10 @@ Result<WindowId> create_window(const WindowSettings& settings) {
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   g_signal_connect(window, "close-request", G_CALLBACK(gtk::on_close_request), GSIZE_TO_POINTER(id));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk::on_destroy), GSIZE_TO_POINTER(id));
-  // Shown, key and in front before the web view exists.
+  // Shown, key and in front before the web view exists: the map request leaves for the display server now,
+  // not when the main loop next polls the display, so the window appears while the web view is made.
   gtk_window_present(window);
+  gdk_display_flush(gtk_widget_get_display(widget));
   return id;
 }
 
