@@ -293,13 +293,18 @@ class VantrelTestCase(unittest.TestCase):
         """Starts a private session bus for the rest of the test; the program's later launches use it.
         The bus starts on demand only the services of `services`, {bus name: command line}, and none of
         the machine's own: what the program finds on it does not depend on what is installed."""
-        socket_path = os.path.join(self.tmp, "session-bus")
-        service_dir = os.path.join(self.tmp, "session-services")
+        self.session_bus_address = self.start_bus("session-bus", services)
+
+    def start_bus(self, name, services=None):
+        """Starts a private D-Bus daemon for the rest of the test, listening on a socket `name` in the
+        test's directory and starting only `services` on demand; returns its address."""
+        socket_path = os.path.join(self.tmp, name)
+        service_dir = os.path.join(self.tmp, name + "-services")
         os.makedirs(service_dir, exist_ok=True)
-        for name, command in (services or {}).items():
-            with open(os.path.join(service_dir, name + ".service"), "w", encoding="utf-8") as f:
-                f.write(f"[D-BUS Service]\nName={name}\nExec={command}\n")
-        config = os.path.join(self.tmp, "session-bus.conf")
+        for bus_name, command in (services or {}).items():
+            with open(os.path.join(service_dir, bus_name + ".service"), "w", encoding="utf-8") as f:
+                f.write(f"[D-BUS Service]\nName={bus_name}\nExec={command}\n")
+        config = os.path.join(self.tmp, name + ".conf")
         with open(config, "w", encoding="utf-8") as f:
             f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -321,8 +326,8 @@ class VantrelTestCase(unittest.TestCase):
             process.terminate()
             process.wait(10)
         self.addCleanup(stop)
-        poll(lambda: os.path.exists(socket_path), what="the session bus")
-        self.session_bus_address = f"unix:path={socket_path}"
+        poll(lambda: os.path.exists(socket_path), what=f"the bus {name}")
+        return f"unix:path={socket_path}"
 
     def launcher_events(self):
         """[(event, pid)] of the launcher's runs: ("start", pid) and ("end", pid)."""

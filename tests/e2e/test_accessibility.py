@@ -23,17 +23,7 @@ class AccessibilityBus(VantrelTestCase):
 
     def accessibility_bus(self):
         """A second private bus standing for the accessibility bus; returns its address."""
-        socket_path = os.path.join(self.tmp, "a11y-bus")
-        process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                    f"--address=unix:path={socket_path}"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def stop():
-            process.terminate()
-            process.wait(10)
-        self.addCleanup(stop)
-        poll(lambda: os.path.exists(socket_path), what="the accessibility bus")
-        return f"unix:path={socket_path}"
+        return self.start_bus("a11y-bus")
 
     def lookups(self):
         """The process ids that asked the session bus for the accessibility bus's address."""

@@ -53,9 +53,10 @@ Answer accessibility_bus_offered(GDBusConnection* bus) {
 // GTK asks the session bus for the accessibility bus when its first widget is made, and the engine asks
 // again for each web process (to bind it into the sandbox); with nothing there, each writes a warning on
 // every start. GTK_A11Y=none is GTK 4's own switch for running without accessibility, and an empty
-// WEBKIT_A11Y_BUS_ADDRESS gives the engine's web processes no bus to connect to. Both are only read by
-// this process and the engine's processes it starts, so nothing else on the desktop is affected; a
-// value the user set is kept.
+// WEBKIT_A11Y_BUS_ADDRESS gives the engine's web processes no bus to connect to. Both are set in this
+// process's environment only, and reach no more than what it starts (the engine's processes, a browser
+// the launcher opens), which would find no accessibility bus in this session either; a value the user
+// set is kept.
 void no_accessibility_bus() {
   setenv("GTK_A11Y", "none", 0);
   setenv("WEBKIT_A11Y_BUS_ADDRESS", "", 0);
