@@ -32,6 +32,12 @@ void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings);
 // back instead, and the action itself is ignored.
 bool take_back_to_dashboard(WebKitWebView* view, WebKitNavigationAction* action, const char* uri);
 
+// client_certificate.cpp: servers that ask for a client certificate, and tokens that ask for their PIN,
+// answered from the core's decisions. Every other kind of authentication request is left to other handlers.
+void attach_client_certificates(WebKitWebView* view, const WebViewSettings& settings);
+// Asked when a main-frame load fails: true (once) when that load needed a client certificate and got none.
+bool take_missing_client_certificate(WebKitWebView* view);
+
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);
 
