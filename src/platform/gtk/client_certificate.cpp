@@ -27,7 +27,7 @@ constexpr char kStateKey[] = "vantrel-client-certificates";
 constexpr char kChoicesFile[] = "client-certificates";
 
 struct CertificateState {
-  WebKitWebView* view;  // not owned: this state ends with the view
+  WebKitWebView* view = nullptr;  // not owned: this state ends with the view
   std::shared_ptr<ClientCertificates> core;
   std::string choices_path;
   // The main frame's load on its way (its address), between its start and its commit.
@@ -308,7 +308,9 @@ bool take_missing_client_certificate(WebKitWebView* view) {
 }
 
 void attach_client_certificates(WebKitWebView* view, const WebViewSettings& settings) {
-  auto* state = new CertificateState{view, settings.client_certificates};
+  auto* state = new CertificateState;
+  state->view = view;
+  state->core = settings.client_certificates;
   if (state->core) {
     std::string dir = std::string(g_get_user_data_dir()) + "/" + settings.data_store_name;
     state->choices_path = dir + "/" + kChoicesFile;

@@ -59,14 +59,15 @@ GtkWindow* make_window(GtkWindow* parent, const char* title, Dialog<Answer>* dia
                    nullptr);
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed",
-                   G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) {
-                     if (key != GDK_KEY_Escape)
-                       return FALSE;
-                     dialog_of<Answer>(data)->finish(std::nullopt);
-                     return TRUE;
-                   }),
-                   window);
+  g_signal_connect(
+      keys, "key-pressed",
+      G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) -> gboolean {
+        if (key != GDK_KEY_Escape)
+          return FALSE;
+        dialog_of<Answer>(data)->finish(std::nullopt);
+        return TRUE;
+      }),
+      window);
   gtk_widget_add_controller(GTK_WIDGET(window), keys);
   return window;
 }

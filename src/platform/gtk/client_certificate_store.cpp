@@ -126,7 +126,9 @@ void read_token(const TokenFacts& token, std::vector<TokenCertificate>& out) {
   bool needs_pin = (token.flags & GNUTLS_PKCS11_TOKEN_LOGIN_REQUIRED) != 0;
   // Without the PIN a token shows none of its private keys; GnuTLS can pair certificates with keys only
   // on a token that shows them.
-  unsigned flags = GNUTLS_PKCS11_OBJ_FLAG_CRT | (needs_pin ? 0U : GNUTLS_PKCS11_OBJ_FLAG_WITH_PRIVKEY);
+  unsigned flags = static_cast<unsigned>(GNUTLS_PKCS11_OBJ_FLAG_CRT);
+  if (!needs_pin)
+    flags |= static_cast<unsigned>(GNUTLS_PKCS11_OBJ_FLAG_WITH_PRIVKEY);
   ObjectList objects;
   if (!objects.import(token.url, flags))
     return;

@@ -3,9 +3,11 @@
 namespace vantrel {
 
 CertificateDecision ClientCertificates::decide(const CertificateChallenge& challenge,
-                                               std::span<const CertificateCandidate> candidates) const {
-  CertificateContext context{allowed_domain_, sign_in_hosts_, now_(),
-                             choices_.find(certificate_choice_key(challenge)), &pins_};
+                                               std::span<const CertificateCandidate> candidates,
+                                               std::optional<std::string> remembered) const {
+  if (!remembered)
+    remembered = choices_.find(certificate_choice_key(challenge));
+  CertificateContext context{allowed_domain_, sign_in_hosts_, now_(), std::move(remembered), &pins_};
   return decide_client_certificate(challenge, candidates, context);
 }
 

@@ -33,8 +33,11 @@ class ClientCertificates {
     return certificate_may_go_to(challenge, allowed_domain_, sign_in_hosts_);
   }
 
+  // `remembered`: the system's own record of the user's choice for this server, where it keeps one (the
+  // macOS keychain's identity preference); otherwise the choices kept beside the website data are asked.
   CertificateDecision decide(const CertificateChallenge& challenge,
-                             std::span<const CertificateCandidate> candidates) const;
+                             std::span<const CertificateCandidate> candidates,
+                             std::optional<std::string> remembered = std::nullopt) const;
 
   // The user chose `id` for this server: it is used there from now on. Returns the choices' new text to
   // keep, or nothing when the choice cannot be kept (it is then used this once).
