@@ -194,17 +194,17 @@ void on_certificate_requested(CertificateState& state, WebKitAuthenticationReque
   state.dialog = show_certificate_chooser(
       window, challenge.host, shown, [&state, all, ids, challenge](std::optional<std::size_t> picked) {
         state.dialog = nullptr;
-        GObjectPtr<WebKitAuthenticationRequest> request = take_asked(state);
-        if (!request)
+        GObjectPtr<WebKitAuthenticationRequest> pending = take_asked(state);
+        if (!pending)
           return;
         const TokenCertificate* chosen = picked && *picked < ids.size() ? find(*all, ids[*picked]) : nullptr;
         if (!chosen) {
-          answer_without(state, request.get(), challenge);
+          answer_without(state, pending.get(), challenge);
           return;
         }
         if (auto text = state.core->chose(challenge, chosen->facts.id))
           keep_choices(state, *text);
-        answer_with(state, request.get(), challenge, *chosen);
+        answer_with(state, pending.get(), challenge, *chosen);
       });
 }
 
@@ -235,19 +235,19 @@ void on_pin_requested(CertificateState& state, WebKitAuthenticationRequest* requ
   state.dialog = show_pin_dialog(window, challenge.host, label, (flags & G_TLS_PASSWORD_RETRY) != 0,
                                  [&state, token](std::optional<std::string> pin) {
                                    state.dialog = nullptr;
-                                   GObjectPtr<WebKitAuthenticationRequest> request = take_asked(state);
-                                   if (!request)
+                                   GObjectPtr<WebKitAuthenticationRequest> pending = take_asked(state);
+                                   if (!pending)
                                      return;
                                    if (!pin) {
                                      state.core->pins().on_cancelled(token);
-                                     webkit_authentication_request_cancel(request.get());
+                                     webkit_authentication_request_cancel(pending.get());
                                      return;
                                    }
                                    state.core->pins().on_given(token);
                                    state.pin_token = token;
                                    WebKitCredential* credential = webkit_credential_new_for_certificate_pin(
                                        pin->c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
-                                   webkit_authentication_request_authenticate(request.get(), credential);
+                                   webkit_authentication_request_authenticate(pending.get(), credential);
                                    webkit_credential_free(credential);
                                  });
 }
