@@ -18,6 +18,7 @@ from harness import VantrelTestCase, poll
 SECURE_PORT = 8443
 PIN = "4711"
 SOFTHSM_MODULE = "/usr/lib/x86_64-linux-gnu/softhsm/libsofthsm2.so"
+SYSTEM_MODULE_FILE = "/usr/share/p11-kit/modules/softhsm2.module"
 
 
 def run(*args, env=None, input=None):
@@ -84,18 +85,24 @@ class ClientCertificates(VantrelTestCase):
     root_page = None
 
     def setUp(self):
+        if not os.path.exists(SYSTEM_MODULE_FILE):
+            self.skipTest("softhsm2 is not installed (tools/install-deps.sh)")
         super().setUp()
         self.token_dir = os.path.join(self.tmp, "tokens")
         os.makedirs(self.token_dir)
         conf = os.path.join(self.tmp, "softhsm2.conf")
         with open(conf, "w") as f:
             f.write(f"directories.tokendir = {self.token_dir}\nobjectstore.backend = file\nlog.level = ERROR\n")
-        # The token's module as p11-kit registers it for this user, with every call logged to stderr.
-        modules = os.path.join(self.home, ".config", "pkcs11", "modules")
-        os.makedirs(modules)
-        with open(os.path.join(modules, "softhsm2.module"), "w") as f:
+        # The token's module as p11-kit registers it, with every call logged to the stderr of the process
+        # that makes it. p11-kit reads no user configuration in a program running as root (which the
+        # program is inside the test's namespace), so the system's registration is replaced there, in this
+        # run's private mount namespace only.
+        module = os.path.join(self.tmp, "softhsm2.module")
+        with open(module, "w") as f:
             f.write(f"module: {SOFTHSM_MODULE}\nlog-calls: yes\n")
-        self.extra_env = {"SOFTHSM2_CONF": conf}
+        subprocess.run(["mount", "--bind", module, SYSTEM_MODULE_FILE], check=True)
+        self.addCleanup(subprocess.run, ["umount", SYSTEM_MODULE_FILE])
+        self.extra_env = {"SOFTHSM2_CONF": conf, "G_MESSAGES_DEBUG": "all"}
         self.tool_env = dict(os.environ, SOFTHSM2_CONF=conf, HOME=self.home)
         self.ca = self.make_ca("Corp Client CA")
         self.token_url = None
@@ -143,8 +150,12 @@ class ClientCertificates(VantrelTestCase):
     # ---- the program's side ----
 
     def logins(self, app):
-        """The logins the token saw from the program: one per C_Login call into the module."""
-        return len(re.findall(r"^C_Login\b", app.stderr, re.MULTILINE))
+        """The logins the token saw from the program: one per C_Login call into the module (p11-kit logs
+        the call on a line of its own, and then its result as "C_Login = CKR_...")."""
+        return len(re.findall(r"^C_Login$", app.stderr, re.MULTILINE))
+
+    def failed_logins(self, app):
+        return len(re.findall(r"^C_Login = (?!CKR_OK$)", app.stderr, re.MULTILINE))
 
     def dialog(self, app, title, timeout=harness.TIMEOUT):
         def find():
@@ -183,7 +194,8 @@ class ClientCertificates(VantrelTestCase):
         app = self.launch()
         self.enter_pin(app, PIN)
         poll(lambda: "alice" in self.secure.subjects or None, what="the server to see alice")
-        self.assertEqual(self.logins(app), 1, app.stderr[-3000:])
+        self.assertEqual(self.logins(app), 1)
+        self.assertEqual(self.failed_logins(app), 0)
 
     def test_wrong_pin_stops_after_the_tokens_third_failed_login(self):
         self.make_token()
@@ -194,10 +206,11 @@ class ClientCertificates(VantrelTestCase):
         self.enter_pin(app, "0000")
         self.enter_pin(app, "1111")
         # No third question: the request is cancelled, which the engine follows with one login of its own.
-        poll(lambda: self.logins(app) >= 3 or None, what="the third login")
+        poll(lambda: self.failed_logins(app) >= 3 or None, what="the third failed login")
         time.sleep(5)
         self.assertEqual(self.dialogs_open("PIN Required"), 0)
-        self.assertEqual(self.logins(app), 3, app.stderr[-3000:])
+        self.assertEqual(self.logins(app), 3)
+        self.assertEqual(self.failed_logins(app), 3)
         self.assertEqual(self.secure.subjects, [])
         self.assertTrue(app.running())
 
@@ -234,7 +247,7 @@ class ClientCertificates(VantrelTestCase):
         self.server.wait_request("dashboard.corp-example.test", "/")
         poll(lambda: self.secure.failed_handshakes >= 3 or None, what="the three handshakes")
         time.sleep(5)
-        self.assertEqual(self.logins(app), 0, app.stderr[-3000:])
+        self.assertEqual(self.logins(app), 0)
         self.assertEqual(self.secure.subjects, [])
         self.assertEqual(self.dialogs_open("PIN Required"), 0)
 

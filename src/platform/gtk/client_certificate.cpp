@@ -11,6 +11,7 @@
 // with an empty PIN again and again.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +31,12 @@ struct CertificateState {
   WebKitWebView* view = nullptr;  // not owned: this state ends with the view
   std::shared_ptr<ClientCertificates> core;
   std::string choices_path;
-  // The main frame's load on its way (its address), between its start and its commit.
-  std::string loading_uri;
+  // The main frame's load on its way, between its start and its commit: the servers ("host:port") of its
+  // address and of each redirect hop. The engine reports the start of a load before the view's address
+  // changes, so the addresses come from the navigation decisions, which come first.
+  bool loading = false;
+  std::set<std::string> load_servers;
+  std::string last_navigation;
   // The token whose certificate was offered last, for the PIN request that follows.
   std::string offered_token;
   std::string offered_token_label;
@@ -60,7 +65,8 @@ CertificateState* state_of(WebKitWebView* view) {
   return static_cast<CertificateState*>(g_object_get_data(G_OBJECT(view), kStateKey));
 }
 
-std::string host_of(const std::string& uri) {
+// "host:port" of an address, the port filled in for its scheme.
+std::string server_of(const std::string& uri) {
   GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (!parsed)
     return {};
@@ -83,8 +89,7 @@ CertificateChallenge challenge_of(CertificateState& state, WebKitAuthenticationR
   const char* host = webkit_authentication_request_get_host(request);
   challenge.host = host ? host : "";
   challenge.port = static_cast<std::uint16_t>(webkit_authentication_request_get_port(request));
-  challenge.pin_can_be_asked =
-      !state.loading_uri.empty() && host_of(state.loading_uri) == certificate_choice_key(challenge);
+  challenge.pin_can_be_asked = state.loading && state.load_servers.count(certificate_choice_key(challenge)) > 0;
   return challenge;
 }
 
@@ -169,6 +174,9 @@ void on_certificate_requested(CertificateState& state, WebKitAuthenticationReque
   for (const auto& certificate : *all)
     candidates.push_back(certificate.facts);
   CertificateDecision decision = state.core->decide(challenge, candidates);
+  g_debug("certificate requested by %s://%s:%u (page load: %d): %zu certificates, answer %d",
+          challenge.scheme.c_str(), challenge.host.c_str(), challenge.port, challenge.pin_can_be_asked,
+          candidates.size(), static_cast<int>(decision.answer));
   switch (decision.answer) {
     case CertificateAnswer::NotAllowed:
     case CertificateAnswer::NoneFits:
@@ -216,10 +224,12 @@ void on_pin_requested(CertificateState& state, WebKitAuthenticationRequest* requ
   GTlsPasswordFlags flags = webkit_authentication_request_get_certificate_pin_flags(request);
   std::string token = state.offered_token;
   PinAttempts& pins = state.core->pins();
+  g_debug("PIN requested (flags 0x%x) for the token of %s", static_cast<unsigned>(flags),
+          webkit_authentication_request_get_realm(request));
   PinAnswer answer =
       pins.on_requested(token, (flags & G_TLS_PASSWORD_RETRY) != 0, (flags & G_TLS_PASSWORD_FINAL_TRY) != 0);
   // A PIN request for a token the window never offered, or for no load of the page, is nobody's to answer.
-  if (token.empty() || state.loading_uri.empty())
+  if (token.empty() || !state.loading)
     answer = PinAnswer::Cancel;
   if (answer == PinAnswer::Cancel) {
     pins.on_cancelled(token);
@@ -279,25 +289,46 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (!state)
     return;
   switch (event) {
-    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_STARTED: {
       state->certificate_missing = false;
-      [[fallthrough]];
-    case WEBKIT_LOAD_REDIRECTED: {
+      state->loading = true;
+      state->load_servers.clear();
       const char* uri = webkit_web_view_get_uri(view);
-      state->loading_uri = uri ? uri : "";
+      for (const std::string& address : {state->last_navigation, std::string(uri ? uri : "")}) {
+        if (!address.empty())
+          state->load_servers.insert(server_of(address));
+      }
       return;
     }
+    case WEBKIT_LOAD_REDIRECTED:
+      return;
     case WEBKIT_LOAD_COMMITTED:
-      state->loading_uri.clear();
+      state->loading = false;
       // The server let the page through after a PIN: that PIN was right, and the token is open.
       if (!state->pin_token.empty())
         state->core->pins().on_accepted(std::exchange(state->pin_token, {}));
       return;
     case WEBKIT_LOAD_FINISHED:
-      state->loading_uri.clear();
+      state->loading = false;
       state->pin_token.clear();
       return;
   }
+}
+
+// Only watches: the navigation handler decides. Every navigation action of the window comes here before
+// the engine starts it, and a redirect hop's comes before its connection.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  CertificateState* state = state_of(view);
+  if (!state || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  state->last_navigation = uri ? uri : "";
+  if (state->loading && webkit_navigation_action_is_redirect(action) && uri)
+    state->load_servers.insert(server_of(uri));
+  return FALSE;
 }
 
 }  // namespace
@@ -326,6 +357,7 @@ void attach_client_certificates(WebKitWebView* view, const WebViewSettings& sett
                          [](gpointer data) { delete static_cast<CertificateState*>(data); });
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
 }
 
 }  // namespace vantrel::platform::gtk

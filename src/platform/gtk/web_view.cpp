@@ -76,11 +76,13 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
     return make_error("Runtime", "the engine did not create a web view");
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
 
+  // The certificate handler watches the navigation decisions, so it comes before the navigation hook,
+  // which ends them.
+  gtk::attach_client_certificates(view, settings);
   // The navigation hook is in place before anything loads, so the first load is decided like any other.
   gtk::attach_navigation(view, settings);
   gtk::attach_page_bridge(view, settings);
   gtk::attach_page_requests(view, settings);
-  gtk::attach_client_certificates(view, settings);
   gtk::attach_crash_reload(view, settings);
   gtk::attach_load_recovery(view, settings);
   gtk::attach_extra_mouse_buttons(view);

@@ -34,6 +34,7 @@ bool take_back_to_dashboard(WebKitWebView* view, WebKitNavigationAction* action,
 
 // client_certificate.cpp: servers that ask for a client certificate, and tokens that ask for their PIN,
 // answered from the core's decisions. Every other kind of authentication request is left to other handlers.
+// Attached before the navigation hook: it watches the navigation decisions (and decides none).
 void attach_client_certificates(WebKitWebView* view, const WebViewSettings& settings);
 // Asked when a main-frame load fails: true (once) when that load needed a client certificate and got none.
 bool take_missing_client_certificate(WebKitWebView* view);
