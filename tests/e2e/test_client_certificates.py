@@ -224,7 +224,8 @@ class ClientCertificates(VantrelTestCase):
         chooser = self.dialog(app, "Choose a Certificate")
         self.answer(chooser, "Down", "Return")
         self.enter_pin(app, PIN)
-        poll(lambda: self.secure.subjects[-1:] == ["bob"] or None, what="the server to see bob")
+        poll(lambda: self.secure.subjects or None, what="the server to see a certificate")
+        self.assertEqual(self.secure.subjects, ["bob"])
         self.assertEqual(self.close_and_wait(app), 0)
 
         seen = len(self.secure.subjects)

@@ -89,7 +89,8 @@ CertificateChallenge challenge_of(CertificateState& state, WebKitAuthenticationR
   const char* host = webkit_authentication_request_get_host(request);
   challenge.host = host ? host : "";
   challenge.port = static_cast<std::uint16_t>(webkit_authentication_request_get_port(request));
-  challenge.pin_can_be_asked = state.loading && state.load_servers.count(certificate_choice_key(challenge)) > 0;
+  challenge.pin_can_be_asked =
+      state.loading && state.load_servers.count(certificate_choice_key(challenge)) > 0;
   return challenge;
 }
 

@@ -119,6 +119,21 @@ void choose_selected(GtkWindow* window) {
     dialog->finish(static_cast<std::size_t>(gtk_list_box_row_get_index(row)));
 }
 
+// Up and Down move the choice wherever the focus is (the list, a button), so the keyboard alone chooses.
+gboolean on_chooser_key(GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer data) {
+  if (key != GDK_KEY_Up && key != GDK_KEY_Down)
+    return FALSE;
+  auto* list = GTK_LIST_BOX(dialog_of<std::size_t>(data)->field);
+  GtkListBoxRow* row = gtk_list_box_get_selected_row(list);
+  int index = row ? gtk_list_box_row_get_index(row) : 0;
+  GtkListBoxRow* next = gtk_list_box_get_row_at_index(list, key == GDK_KEY_Down ? index + 1 : index - 1);
+  if (next) {
+    gtk_list_box_select_row(list, next);
+    gtk_widget_grab_focus(GTK_WIDGET(next));
+  }
+  return TRUE;
+}
+
 void give_pin(GtkWindow* window) {
   auto* dialog = dialog_of<std::string>(window);
   const char* text = gtk_editable_get_text(GTK_EDITABLE(dialog->field));
@@ -154,6 +169,10 @@ GtkWindow* show_certificate_chooser(GtkWindow* parent, const std::string& host,
   }
   gtk_list_box_select_row(GTK_LIST_BOX(list), gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
   g_signal_connect_swapped(list, "row-activated", G_CALLBACK(choose_selected), window);
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(on_chooser_key), window);
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
   dialog->field = list;
   gtk_box_append(GTK_BOX(box), list);
   gtk_box_append(GTK_BOX(box), button_row(window, "Continue", G_CALLBACK(choose_selected)));
