@@ -214,6 +214,22 @@ class ClientCertificates(VantrelTestCase):
         self.assertEqual(self.secure.subjects, [])
         self.assertTrue(app.running())
 
+    def test_escape_cancels_the_pin_request_once(self):
+        self.make_token()
+        self.add_certificate("alice", "01")
+        self.start_secure_server()
+        self.dashboard_leads_to(f"https://dashboard.corp-example.test:{SECURE_PORT}/")
+        app = self.launch()
+        self.answer(self.dialog(app, "PIN Required"), "Escape")
+        poll(lambda: self.dialogs_open("PIN Required") == 0 or None, what="the PIN dialog to close")
+        # The engine's own login with an empty PIN after the cancel, and nothing after it.
+        poll(lambda: self.failed_logins(app) >= 1 or None, what="the engine's empty login")
+        time.sleep(5)
+        self.assertEqual((self.logins(app), self.failed_logins(app)), (1, 1))
+        self.assertEqual(self.dialogs_open("PIN Required"), 0)
+        self.assertEqual(self.secure.subjects, [])
+        self.assertTrue(app.running())
+
     def test_two_certificates_are_chosen_once_then_remembered(self):
         self.make_token()
         self.add_certificate("alice", "01")
