@@ -179,6 +179,16 @@ class ClientCertificates(VantrelTestCase):
         for key in keys:
             subprocess.run(["xdotool", "key", key], env=env, check=True)
 
+    def wait_page_says(self, app, words):
+        """Waits for the window to show `words` (read off a screenshot)."""
+        shot = os.path.join(self.tmp, "page.png")
+
+        def says():
+            app.screenshot(shot)
+            text = subprocess.run(["tesseract", shot, "-"], capture_output=True, text=True).stdout
+            return words in " ".join(text.split()) or None
+        poll(says, what=f"the window to say {words!r}")
+
     def enter_pin(self, app, pin):
         window = self.dialog(app, "PIN Required")
         self.answer(window, "Return", text=pin)
@@ -212,7 +222,8 @@ class ClientCertificates(VantrelTestCase):
         self.assertEqual(self.logins(app), 3)
         self.assertEqual(self.failed_logins(app), 3)
         self.assertEqual(self.secure.subjects, [])
-        self.assertTrue(app.running())
+        self.wait_page_says(app, "does not have")
+        self.assertEqual(self.logins(app), 3)
 
     def test_escape_cancels_the_pin_request_once(self):
         self.make_token()
@@ -228,7 +239,7 @@ class ClientCertificates(VantrelTestCase):
         self.assertEqual((self.logins(app), self.failed_logins(app)), (1, 1))
         self.assertEqual(self.dialogs_open("PIN Required"), 0)
         self.assertEqual(self.secure.subjects, [])
-        self.assertTrue(app.running())
+        self.wait_page_says(app, "does not have")
 
     def test_two_certificates_are_chosen_once_then_remembered(self):
         self.make_token()
@@ -275,13 +286,7 @@ class ClientCertificates(VantrelTestCase):
         self.dashboard_leads_to(f"https://dashboard.corp-example.test:{SECURE_PORT}/")
         app = self.launch()
         poll(lambda: self.secure.failed_handshakes >= 1 or None, what="the refused handshake")
-        shot = os.path.join(self.tmp, "page.png")
-
-        def page_says():
-            app.screenshot(shot)
-            text = subprocess.run(["tesseract", shot, "-"], capture_output=True, text=True).stdout
-            return "certificate" in text and "does not have" in text or None
-        poll(page_says, what="the page about the missing certificate")
+        self.wait_page_says(app, "does not have")
         self.assertEqual(self.logins(app), 0)
 
 

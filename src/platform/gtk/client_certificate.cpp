@@ -235,6 +235,7 @@ void on_pin_requested(CertificateState& state, WebKitAuthenticationRequest* requ
   if (answer == PinAnswer::Cancel) {
     pins.on_cancelled(token);
     state.pin_token.clear();
+    state.certificate_missing = state.loading;
     webkit_authentication_request_cancel(request);
     return;
   }
@@ -251,6 +252,7 @@ void on_pin_requested(CertificateState& state, WebKitAuthenticationRequest* requ
                                      return;
                                    if (!pin) {
                                      state.core->pins().on_cancelled(token);
+                                     state.certificate_missing = state.loading;
                                      webkit_authentication_request_cancel(pending.get());
                                      return;
                                    }

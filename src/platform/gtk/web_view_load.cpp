@@ -195,11 +195,10 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
       retry(*state);
     return TRUE;
   }
-  LoadErrorKind kind = kind_of(error);
-  // A server that wanted a client certificate may end the handshake in many ways; the window knows that
-  // it sent none.
-  if (take_missing_client_certificate(view) && kind != LoadErrorKind::Cancelled)
-    kind = LoadErrorKind::ClientCertificateMissing;
+  // A server that wanted a client certificate may end the handshake in many ways, and a cancelled PIN
+  // request ends the load as cancelled: the window knows that the load went without a certificate.
+  LoadErrorKind kind =
+      take_missing_client_certificate(view) ? LoadErrorKind::ClientCertificateMissing : kind_of(error);
   handle_failure(view, kind, failing_uri);
   return TRUE;
 }
