@@ -174,6 +174,10 @@ class ClientCertificates(VantrelTestCase):
     def answer(self, window, *keys, text=None):
         env = {**os.environ, "DISPLAY": self.xvfb.display}
         subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env, check=True)
+        # GTK takes keys once the window knows it has the focus: the dialog's own controls then have it.
+        poll(lambda: subprocess.run(["xdotool", "getwindowfocus"], env=env, capture_output=True,
+                                    text=True).stdout.strip() == str(window) or None,
+             what="the dialog to have the focus")
         if text is not None:
             subprocess.run(["xdotool", "type", "--delay", "20", text], env=env, check=True)
         for key in keys:

@@ -1,6 +1,7 @@
 #include "window/sign_in/client_certificate_policy.hpp"
 
 #include <algorithm>
+#include <tuple>
 
 #include "url/url.hpp"
 #include "window/navigation/navigation_policy.hpp"
@@ -76,6 +77,12 @@ CertificateDecision decide_client_certificate(const CertificateChallenge& challe
   }
   if (fitting.size() == 1)
     return {CertificateAnswer::Use, candidates[fitting.front()].id, {}};
+  // The same certificates are listed in the same order every time, whatever order the stores report.
+  std::sort(fitting.begin(), fitting.end(), [&](std::size_t a, std::size_t b) {
+    const auto& x = candidates[a];
+    const auto& y = candidates[b];
+    return std::tie(x.subject, x.issuer, x.id) < std::tie(y.subject, y.issuer, y.id);
+  });
   return {CertificateAnswer::Choose, {}, std::move(fitting)};
 }
 

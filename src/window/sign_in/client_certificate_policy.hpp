@@ -85,7 +85,7 @@ enum class CertificateAnswer {
 struct CertificateDecision {
   CertificateAnswer answer = CertificateAnswer::NoneFits;
   std::string id;
-  // Indexes into the candidates, in their order.
+  // Indexes into the candidates, by subject, issuer and id.
   std::vector<std::size_t> choices;
 };
 

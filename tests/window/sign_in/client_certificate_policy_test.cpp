@@ -127,6 +127,13 @@ TEST_F(ClientCertificateDecision, RememberedThenOnlyThenTheUserChooses) {
   auto choose = decide_client_certificate(page, two, context);
   EXPECT_EQ(choose.answer, CertificateAnswer::Choose);
   EXPECT_EQ(choose.choices, (std::vector<std::size_t>{0, 1}));
+  // Listed by name whatever order the store reports them in.
+  std::vector<CertificateCandidate> unordered{file_certificate("z"), file_certificate("y"),
+                                              file_certificate("x")};
+  unordered[0].subject = "CN=carol";
+  unordered[1].subject = "CN=alice";
+  unordered[2].subject = "CN=alice";
+  EXPECT_EQ(decide_client_certificate(page, unordered, context).choices, (std::vector<std::size_t>{2, 1, 0}));
 
   auto single_fit = decide_client_certificate(page, one_fits, context);
   EXPECT_EQ(single_fit.answer, CertificateAnswer::Use);
