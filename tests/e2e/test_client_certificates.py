@@ -165,11 +165,14 @@ class ClientCertificates(VantrelTestCase):
             return int(out[0]) if out else None
         return poll(find, timeout, what=f"the {title!r} dialog")
 
-    def dialogs_open(self, title):
+    def visible_windows(self, title):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
                              env={**os.environ, "DISPLAY": self.xvfb.display}, capture_output=True,
                              text=True).stdout.split()
-        return len(out)
+        return [int(w) for w in out]
+
+    def dialogs_open(self, title):
+        return len(self.visible_windows(title))
 
     def answer(self, window, *keys, text=None):
         env = {**os.environ, "DISPLAY": self.xvfb.display}
@@ -196,7 +199,8 @@ class ClientCertificates(VantrelTestCase):
     def enter_pin(self, app, pin):
         window = self.dialog(app, "PIN Required")
         self.answer(window, "Return", text=pin)
-        poll(lambda: self.dialogs_open("PIN Required") == 0 or None, what="the PIN dialog to close")
+        # A wrong PIN brings the next question at once: it is this window that must go.
+        poll(lambda: window not in self.visible_windows("PIN Required") or None, what="the PIN dialog to close")
 
     # ---- tests ----
 

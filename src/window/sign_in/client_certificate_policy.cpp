@@ -104,8 +104,12 @@ CertificateChoices CertificateChoices::parse(std::string_view text) {
 
 std::string CertificateChoices::text() const {
   std::string out;
-  for (const auto& [key, id] : entries_)
-    out += key + "\t" + id + "\n";
+  for (const auto& [key, id] : entries_) {
+    out += key;
+    out += '\t';
+    out += id;
+    out += '\n';
+  }
   return out;
 }
 
