@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   # build
-  g++ clang cmake ninja-build pkg-config make libwebkitgtk-6.0-dev libgtk-4-dev
+  g++ clang cmake ninja-build pkg-config make libwebkitgtk-6.0-dev libgtk-4-dev libgnutls28-dev
   # run (software GL is only a Recommends of the engine; spell checking needs the enchant providers and a
   # dictionary, US English being the fallback)
   libgl1-mesa-dri libenchant-2-2 hunspell-en-us
   # tests, sanitizers, fuzzing, benchmarks, style
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
+  # client certificates on a software token (softhsm2, imported with p11tool), registered through p11-kit
+  softhsm2 gnutls-bin p11-kit p11-kit-modules
   xvfb xauth xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng python3 openssl ca-certificates iproute2 util-linux
   # the Debian package (make package) and its checks
   dpkg-dev fakeroot file lintian desktop-file-utils appstream

@@ -14,6 +14,7 @@
 
 namespace vantrel {
 class LoadRecovery;
+class ClientCertificates;
 namespace window {
 class PageBridge;
 }
@@ -49,6 +50,9 @@ struct WebViewSettings {
   // Told about failed main-frame loads, pages that arrive, retries and network changes; answers with the
   // page to show in place of a failed one and when to try again. May be null: the engine's own handling.
   std::shared_ptr<LoadRecovery> load_recovery;
+  // Decides which client certificate a server that asks for one gets, and how often a token's PIN may be
+  // tried. May be null: no certificate is ever sent.
+  std::shared_ptr<ClientCertificates> client_certificates;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

@@ -12,6 +12,7 @@
 #include "window/notices/refusal_notice.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
+#include "window/sign_in/client_certificates.hpp"
 
 namespace vantrel {
 
@@ -68,6 +69,8 @@ Result<void> create_main_window(Application& app) {
   };
   web.load_recovery = std::make_shared<LoadRecovery>(
       LoadSources{std::string(build_config::kAllowedDomain), sign_in_hosts, start->href()});
+  web.client_certificates =
+      std::make_shared<ClientCertificates>(std::string(build_config::kAllowedDomain), sign_in_hosts);
   web.report_refusal = [notices](Refusal refusal, std::string_view address) {
     notices->refused(refusal, address);
   };

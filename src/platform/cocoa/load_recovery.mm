@@ -47,9 +47,10 @@ LoadErrorKind kind_of_url_error(NSInteger code) {
     case NSURLErrorServerCertificateHasUnknownRoot:
     case NSURLErrorServerCertificateNotYetValid:
       return LoadErrorKind::UntrustedCertificate;
-    case NSURLErrorSecureConnectionFailed:
     case NSURLErrorClientCertificateRejected:
     case NSURLErrorClientCertificateRequired:
+      return LoadErrorKind::ClientCertificateMissing;
+    case NSURLErrorSecureConnectionFailed:
       return LoadErrorKind::Tls;
     default:
       return LoadErrorKind::Other;

@@ -5,6 +5,7 @@
 #error "Build this file with -fobjc-arc."
 #endif
 
+#import "platform/cocoa/client_certificate.hpp"
 #import "platform/cocoa/cocoa_backend.hpp"
 
 #include <functional>
@@ -17,12 +18,14 @@
   std::function<void(vantrel::Refusal, std::string_view)> _reportRefusal;
   VantrelCrashReloader* _crashReloader;
   VantrelLoadRecovery* _loadRecovery;
+  std::shared_ptr<vantrel::ClientCertificates> _clientCertificates;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init])) {
     _decide = settings.decide_navigation;
     _reportRefusal = settings.report_refusal;
+    _clientCertificates = settings.client_certificates;
     _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
     if (settings.load_recovery)
       _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
@@ -134,6 +137,21 @@
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   [_crashReloader pageCommitted];
   [_loadRecovery navigation:navigation committedInWebView:webView];
+}
+
+// A server that asks for a client certificate gets the core's answer; every other challenge is handled as
+// the system would without this method (server trust, Kerberos with the user's ticket).
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition,
+                                                NSURLCredential* _Nullable))completionHandler {
+  if ([[[challenge protectionSpace] authenticationMethod]
+          isEqualToString:NSURLAuthenticationMethodClientCertificate]) {
+    vantrel::platform::cocoa::answer_client_certificate_challenge(webView, challenge, _clientCertificates,
+                                                                  completionHandler);
+    return;
+  }
+  completionHandler(NSURLSessionAuthChallengePerformDefaultHandling, nil);
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

@@ -71,6 +71,9 @@ Result<void> build_web_view(GtkWindow* window, const WebViewSettings& settings) 
     return make_error("Runtime", "the engine did not create a web view");
   WebKitWebView* view = WEBKIT_WEB_VIEW(widget);
 
+  // The certificate handler watches the navigation decisions, so it comes before the navigation hook,
+  // which ends them.
+  gtk::attach_client_certificates(view, settings);
   // The navigation hook is in place before anything loads, so the first load is decided like any other.
   attach_navigation(view, settings);
   attach_page_bridge(view, settings);

@@ -35,6 +35,12 @@ bool take_back_to_dashboard(WebKitWebView* view, WebKitNavigationAction* action,
 // web_view_spelling.cpp: spelling is checked as the user types, switched on when an element the user can
 // type into first gets the focus (the dictionaries are loaded then, not at start).
 void attach_spelling(WebKitWebView* view);
+// client_certificate.cpp: servers that ask for a client certificate, and tokens that ask for their PIN,
+// answered from the core's decisions. Every other kind of authentication request is left to other handlers.
+// Attached before the navigation hook: it watches the navigation decisions (and decides none).
+void attach_client_certificates(WebKitWebView* view, const WebViewSettings& settings);
+// Asked when a main-frame load fails: true (once) when that load needed a client certificate and got none.
+bool take_missing_client_certificate(WebKitWebView* view);
 
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);

@@ -88,6 +88,8 @@ LoadErrorKind kind_of(const GError* error) {
     return kind_of_io_error(error->code);
   if (error->domain == G_RESOLVER_ERROR)
     return LoadErrorKind::NameNotResolved;
+  if (error->domain == G_TLS_ERROR && error->code == G_TLS_ERROR_CERTIFICATE_REQUIRED)
+    return LoadErrorKind::ClientCertificateMissing;
   if (error->domain == G_TLS_ERROR)
     return error->code == G_TLS_ERROR_BAD_CERTIFICATE ? LoadErrorKind::UntrustedCertificate
                                                       : LoadErrorKind::Tls;
@@ -193,7 +195,11 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* failin
       retry(*state);
     return TRUE;
   }
-  handle_failure(view, kind_of(error), failing_uri);
+  // A server that wanted a client certificate may end the handshake in many ways, and a cancelled PIN
+  // request ends the load as cancelled: the window knows that the load went without a certificate.
+  LoadErrorKind kind =
+      take_missing_client_certificate(view) ? LoadErrorKind::ClientCertificateMissing : kind_of(error);
+  handle_failure(view, kind, failing_uri);
   return TRUE;
 }
 

@@ -31,6 +31,8 @@ Wording wording(LoadErrorKind kind) {
     case LoadErrorKind::UntrustedCertificate:
       return {"its server's identity could not be verified, so no secure connection was made",
               "certificate not trusted"};
+    case LoadErrorKind::ClientCertificateMissing:
+      return {"this address needs a certificate that this computer does not have", "certificate required"};
     case LoadErrorKind::Cancelled:
     case LoadErrorKind::Other:
       break;
@@ -167,8 +169,8 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
   // does; so does any page while the computer is offline.
   auto host = parsed ? parsed->host() : std::nullopt;
   bool own_server = host && start && start->host() == host && parsed->scheme() == start->scheme();
-  bool retries = true;
-  if (!dashboard && !own_server && kind != LoadErrorKind::Offline) {
+  bool retries = kind != LoadErrorKind::ClientCertificateMissing;
+  if (retries && !dashboard && !own_server && kind != LoadErrorKind::Offline) {
     bool never_resolves = kind == LoadErrorKind::NameNotResolved && host && !host_name_can_exist(*host);
     retries = !never_resolves && failures_ <= kOtherPageRetries;
   }

@@ -45,6 +45,9 @@ enum class LoadErrorKind {
   TimedOut,
   Tls,                   // the secure connection could not be set up
   UntrustedCertificate,  // the server's certificate is not trusted; never bypassed
+  // The server wants a client certificate and none of this computer's may go there (or the user chose
+  // none). Retried only by "Try again": by itself it would ask the user again and again.
+  ClientCertificateMissing,
   Other,
 };
 
