@@ -19,6 +19,9 @@ packages=(
   lld llvm googletest
   # the start-up benchmark: idle system calls, and a session bus as on a desktop
   strace dbus-daemon
+  # company sign-in end to end: a Kerberos KDC, kinit and a server that checks the ticket; the proxy
+  # auto-configuration plugin the package recommends
+  krb5-kdc krb5-admin-server krb5-user python3-gssapi libproxy1-plugin-webkit
 )
 
 missing=()

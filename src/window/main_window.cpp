@@ -12,6 +12,7 @@
 #include "window/notices/refusal_notice.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
+#include "window/sign_in/credential_policy.hpp"
 
 namespace vantrel {
 
@@ -71,6 +72,11 @@ Result<void> create_main_window(Application& app) {
   web.report_refusal = [notices](Refusal refusal, std::string_view address) {
     notices->refused(refusal, address);
   };
+  // Loopback http can only be the dashboard of the demo build: the build settings refuse it elsewhere.
+  auto start_host = start->host();
+  web.credential_scope =
+      CredentialScope{std::string(build_config::kAllowedDomain), sign_in_hosts,
+                      start->scheme() == "http" && start_host && is_loopback_host(*start_host)};
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),

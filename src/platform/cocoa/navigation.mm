@@ -17,6 +17,7 @@
   std::function<void(vantrel::Refusal, std::string_view)> _reportRefusal;
   VantrelCrashReloader* _crashReloader;
   VantrelLoadRecovery* _loadRecovery;
+  VantrelAuthentication* _authentication;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
@@ -24,6 +25,7 @@
     _decide = settings.decide_navigation;
     _reportRefusal = settings.report_refusal;
     _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
+    _authentication = [[VantrelAuthentication alloc] initWithScope:settings.credential_scope];
     if (settings.load_recovery)
       _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
   }
@@ -134,6 +136,15 @@
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   [_crashReloader pageCommitted];
   [_loadRecovery navigation:navigation committedInWebView:webView];
+}
+
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition,
+                                                NSURLCredential* _Nullable))completionHandler {
+  [_authentication webView:webView
+      didReceiveAuthenticationChallenge:challenge
+                      completionHandler:completionHandler];
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

@@ -8,6 +8,7 @@ set(VANTREL_COCOA_SOURCES
   shell_web_view.mm
   container_view.mm
   navigation.mm
+  authentication.mm
   load_recovery.mm
   routing_socket.mm
   ui_delegate.mm

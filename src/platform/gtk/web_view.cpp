@@ -80,6 +80,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   gtk::attach_navigation(view, settings);
   gtk::attach_page_bridge(view, settings);
   gtk::attach_page_requests(view, settings);
+  gtk::attach_authentication(view, settings);
   gtk::attach_crash_reload(view, settings);
   gtk::attach_load_recovery(view, settings);
   gtk::attach_extra_mouse_buttons(view);
