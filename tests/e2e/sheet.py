@@ -23,15 +23,17 @@ def wait_no_sheet(app, timeout=harness.TIMEOUT):
 
 
 def read(app, window, tmp, name):
-    """The text on `window`, as tesseract reads a grey, enlarged screenshot of it (one line per line)."""
+    """The text on `window`, as tesseract reads a grey, enlarged screenshot of it, in one line."""
     shot = os.path.join(tmp, f"{name}.png")
     big = os.path.join(tmp, f"{name}-big.png")
     subprocess.run(["import", "-window", str(window), shot], env=app.env, check=True, capture_output=True,
                    timeout=60)
     subprocess.run(["convert", shot, "-colorspace", "gray", "-resize", "300%", big], check=True,
                    capture_output=True, timeout=60)
-    return subprocess.run(["tesseract", big, "-", "--psm", "6"], check=True, capture_output=True, text=True,
+    text = subprocess.run(["tesseract", big, "-", "--psm", "6"], check=True, capture_output=True, text=True,
                           timeout=120).stdout
+    # Lines as the sheet wraps them are joined: the tests read sentences.
+    return " ".join(text.split())
 
 
 def wait_text(app, window, tmp, pattern, name="sheet"):

@@ -76,7 +76,7 @@ class HttpSignIn(VantrelTestCase):
         text = sheet.wait_text(app, window, self.tmp, r"Staff area")
         self.assertRegex(text, r"https://dashboard\.corp-example\.test asks for a user name and password")
         self.assertRegex(text, r"The site says: .Staff area.")
-        self.assertRegex(text, r"User name")
+        self.assertRegex(text, r"Password")
         # No session bus, so no Secret Service: nothing offers to keep the password.
         self.assertNotRegex(text, r"Remember")
         sheet.sign_in(app, window, USER, PASSWORD)
