@@ -150,8 +150,11 @@ void on_proxies(GObject* source, GAsyncResult* result, gpointer data) {
       proxies.emplace_back(*proxy);
     g_strfreev(list);
   }
-  pending->challenge.proxy_is_configured =
-      proxy_is_configured(pending->challenge.host, pending->port, proxies);
+  auto scheme = configured_proxy_scheme(pending->challenge.host, pending->port, proxies);
+  pending->challenge.proxy_is_configured = scheme.has_value();
+  // The engine gives the scheme of the address being loaded; the sheet names the proxy by its own.
+  if (scheme)
+    pending->challenge.scheme = *scheme;
   decide(pending);
 }
 

@@ -90,18 +90,19 @@ CredentialAction decide_credentials(const Challenge& challenge, const Credential
                                                                           : CredentialAction::Refuse;
 }
 
-bool proxy_is_configured(std::string_view host, std::uint16_t port, std::span<const std::string> configured) {
+std::optional<std::string> configured_proxy_scheme(std::string_view host, std::uint16_t port,
+                                                   std::span<const std::string> configured) {
   if (host.empty())
-    return false;
+    return std::nullopt;
   for (const auto& text : configured) {
     auto proxy = url::parse(text);
     if (!proxy || !proxy->host() || *proxy->host() != host)
       continue;
     auto proxy_port = proxy->port() ? proxy->port() : default_port(proxy->scheme());
     if (proxy_port == port)
-      return true;
+      return proxy->scheme();
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace vantrel

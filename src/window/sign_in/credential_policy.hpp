@@ -70,9 +70,11 @@ inline constexpr int kMaxPasswordAttempts = 3;
 
 CredentialAction decide_credentials(const Challenge& challenge, const CredentialScope& scope);
 
-// Whether a proxy at `host`:`port` is one of `configured`, the proxy addresses the system's settings give
-// for a request (as "scheme://host:port", "direct://" for none). Hosts compare byte for byte; a proxy
-// address without a port has its scheme's default port.
-bool proxy_is_configured(std::string_view host, std::uint16_t port, std::span<const std::string> configured);
+// The scheme of the proxy at `host`:`port` when it is one of `configured`, the proxy addresses the
+// system's settings give for a request (as "scheme://host:port", "direct://" for none); nothing when it
+// is none of them. Hosts compare byte for byte; a proxy address without a port has its scheme's default.
+// The scheme is how the sheet names the proxy: the engine reports the scheme of the address being loaded.
+std::optional<std::string> configured_proxy_scheme(std::string_view host, std::uint16_t port,
+                                                   std::span<const std::string> configured);
 
 }  // namespace vantrel

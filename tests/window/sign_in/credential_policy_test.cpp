@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,29 +131,31 @@ TEST(CredentialDecision, LoopbackHttpOnlyInTheDemoBuild) {
   EXPECT_EQ(decide_credentials(challenge, kDemoScope), A::Refuse);
 }
 
-TEST(ProxyIsConfigured, MatchesHostAndPortOfANamedProxy) {
+TEST(ConfiguredProxyScheme, MatchesHostAndPortOfANamedProxy) {
   const std::vector<std::string> none{"direct://"};
   const std::vector<std::string> named{"direct://", "http://proxy.net.example:3128",
-                                       "socks5://s.example:1080", "http://plain.example"};
+                                       "socks5://s.example:1080", "http://plain.example",
+                                       "https://tls.example"};
   struct Case {
     const char* host;
     std::uint16_t port;
     const std::vector<std::string>& list;
-    bool expected;
+    std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"proxy.net.example", 3128, named, true},
-      {"proxy.net.example", 8080, named, false},
-      {"other.example", 3128, named, false},
-      {"PROXY.net.example", 3128, named, false},
-      {"plain.example", 80, named, true},
-      {"plain.example", 3128, named, false},
-      {"s.example", 1080, named, true},
-      {"proxy.net.example", 3128, none, false},
-      {"", 0, named, false},
+      {"proxy.net.example", 3128, named, "http"},
+      {"proxy.net.example", 8080, named, std::nullopt},
+      {"other.example", 3128, named, std::nullopt},
+      {"PROXY.net.example", 3128, named, std::nullopt},
+      {"plain.example", 80, named, "http"},
+      {"plain.example", 3128, named, std::nullopt},
+      {"tls.example", 443, named, "https"},
+      {"s.example", 1080, named, "socks5"},
+      {"proxy.net.example", 3128, none, std::nullopt},
+      {"", 0, named, std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(proxy_is_configured(c.host, c.port, c.list), c.expected) << c.host << ":" << c.port;
+    EXPECT_EQ(configured_proxy_scheme(c.host, c.port, c.list), c.expected) << c.host << ":" << c.port;
 }
 
 }  // namespace
