@@ -5,7 +5,9 @@ prompt at all."""
 
 import base64
 import hashlib
+import os
 import re
+import subprocess
 import time
 
 import harness
@@ -13,6 +15,9 @@ import server
 import sheet
 from harness import DASHBOARD_HOST, VantrelTestCase
 
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Debian's interpreter, which has PyGObject for the Secret Service stand-in (the test may run under another).
+DEBIAN_PYTHON = "/usr/bin/python3"
 USER = "alice"
 PASSWORD = "s3cret-Pw"
 REALM = "Staff area"
@@ -131,6 +136,28 @@ class HttpSignIn(VantrelTestCase):
         time.sleep(2)
         self.assertEqual(sheet.sheets(app), [])
         self.assertFalse([r for r in self.server.requests() if r.header("Authorization")])
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_remember_is_offered_only_when_a_secret_service_answers(self):
+        self.start_session_bus()
+        app = self.launch()
+        window = sheet.wait_sheet(app)
+        # A session bus alone is not a store.
+        self.assertNotRegex(sheet.wait_text(app, window, self.tmp, r"Staff area", name="no-store"), r"Remember")
+        sheet.keys(app, window, "Escape")
+        self.wait_report("denied")
+        self.close_and_wait(app)
+
+        stub = subprocess.Popen([DEBIAN_PYTHON, os.path.join(HERE, "secret_service_stub.py")],
+                                env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.session_bus_address),
+                                stdout=subprocess.PIPE, text=True)
+        self.addCleanup(stub.wait, 10)
+        self.addCleanup(stub.terminate)
+        self.assertEqual(stub.stdout.readline().strip(), "ready")
+        app = self.launch()
+        window = sheet.wait_sheet(app)
+        sheet.wait_text(app, window, self.tmp, r"Remember this password", name="store")
+        sheet.keys(app, window, "Escape")
         self.assertEqual(self.close_and_wait(app), 0)
 
     def test_digest(self):
