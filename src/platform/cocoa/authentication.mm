@@ -108,6 +108,9 @@ NSTextField* labelled_field(NSTextField* field, NSString* placeholder) {
   [fields setAlignment:NSLayoutAttributeLeading];
   [fields setFrame:NSMakeRect(0, 0, 260, 84)];
   [alert setAccessoryView:fields];
+  // Escape cancels whatever the button's title; the user name has the focus once the sheet is laid out.
+  [[[alert buttons] objectAtIndex:1] setKeyEquivalent:@"\033"];
+  [alert layout];
   [[alert window] setInitialFirstResponder:user];
 
   [alert beginSheetModalForWindow:window
