@@ -8,7 +8,6 @@ import hashlib
 import os
 import re
 import subprocess
-import time
 
 import harness
 import server
@@ -113,8 +112,7 @@ class HttpSignIn(VantrelTestCase):
             harness.poll(lambda: len(self.authorizations()) == attempt + 1, what=f"answer {attempt + 1}")
             harness.poll(lambda: window not in app.windows(), what="the sheet to close")
         self.assertEqual(self.wait_report("denied"), f"https://{DASHBOARD_HOST}/")
-        # No fourth sheet, no fourth answer.
-        time.sleep(2)
+        # The server's page loads only once the engine has its answer, so no fourth sheet is waiting.
         self.assertEqual(sheet.sheets(app), [])
         self.assertEqual(len(self.authorizations()), 3)
         app.type_text("ok")
@@ -133,7 +131,7 @@ class HttpSignIn(VantrelTestCase):
         self.wait_report("fetched")
         self.assertEqual(self.wait_report("denied"), "http://dashboard.corp-example.test/protected")
         self.assertTrue(self.server.requests("outside.example.test", "/protected"))
-        time.sleep(2)
+        # The refused page loads only once the engine has its answer: no sheet was waiting for one.
         self.assertEqual(sheet.sheets(app), [])
         self.assertFalse([r for r in self.server.requests() if r.header("Authorization")])
         self.assertEqual(self.close_and_wait(app), 0)

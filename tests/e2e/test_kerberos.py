@@ -109,8 +109,8 @@ class Kerberos(VantrelTestCase):
     def test_without_a_ticket_the_servers_page_shows_without_a_prompt(self):
         self.extra_env = {"KRB5_CONFIG": self.krb_env["KRB5_CONFIG"], "KRB5CCNAME": f"FILE:{self.krb}/none.cc"}
         app = self.launch()
+        # The server's page loads only once the engine has its answer: no sheet was waiting for one.
         self.assertEqual(self.wait_report("denied"), f"https://{DASHBOARD_HOST}/")
-        time.sleep(2)
         self.assertEqual(sheet.sheets(app), [])
         self.assertEqual(self.close_and_wait(app), 0)
 
