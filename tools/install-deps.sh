@@ -26,6 +26,9 @@ packages=(
   at-spi2-core
   # the package's AppArmor profile, parsed as the distribution's AppArmor reads it
   apparmor
+  # company sign-in end to end: a Kerberos KDC, kinit and a server that checks the ticket; the proxy
+  # auto-configuration plugin the package recommends
+  krb5-kdc krb5-admin-server krb5-user python3-gssapi libproxy1-plugin-webkit
 )
 # With --bench, also the peer browser the start-up benchmark compares with (GTK 3, same engine). Only
 # `make bench` asks for it: installed on a machine with no browser set, it becomes the system's default one.

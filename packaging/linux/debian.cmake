@@ -26,6 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VANTREL_DASHBOARD_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The system's proxy settings are read through GIO's proxy module (glib-networking); a proxy
+# auto-configuration file (PAC) is run only by libproxy's plugin for it, and without that plugin such a
+# file is silently ignored and every address goes direct.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "glib-networking, libproxy1-plugin-webkit")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The synopsis, then the extended description, which CPack indents; lines stay under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${VANTREL_ALLOWED_DOMAIN} dashboard in a window of its own")

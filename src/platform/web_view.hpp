@@ -11,6 +11,7 @@
 #include "platform/window.hpp"
 #include "window/notices/refusal_notice.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
+#include "window/sign_in/credential_policy.hpp"
 
 namespace vantrel {
 class LoadRecovery;
@@ -42,6 +43,9 @@ struct WebViewSettings {
   // to be downloaded (with its address), a new window the policy would have let load here (with its
   // address), a frame's print (with the page's address). The refusal stands either way. May be empty.
   std::function<void(Refusal refusal, std::string_view address)> report_refusal;
+  // Who may receive a password (or a certificate) the web view is asked for: the organisation's https
+  // hosts, and loopback http in the demo build. Challenges from anywhere else are refused unasked.
+  CredentialScope credential_scope;
   // End-to-end builds only: the engine's simulated camera and microphone stand in for real devices.
   bool mock_capture_devices = false;
   // The scripts and call handling every page receives; may be null. Shared, so that it lives as long as

@@ -13,6 +13,7 @@
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
 #include "window/sign_in/client_certificates.hpp"
+#include "window/sign_in/credential_policy.hpp"
 
 namespace vantrel {
 
@@ -74,6 +75,11 @@ Result<void> create_main_window(Application& app) {
   web.report_refusal = [notices](Refusal refusal, std::string_view address) {
     notices->refused(refusal, address);
   };
+  // Loopback http can only be the dashboard of the demo build: the build settings refuse it elsewhere.
+  auto start_host = start->host();
+  web.credential_scope =
+      CredentialScope{std::string(build_config::kAllowedDomain), sign_in_hosts,
+                      start->scheme() == "http" && start_host && is_loopback_host(*start_host)};
   web.mock_capture_devices = build_config::kMockCaptureDevices;
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),

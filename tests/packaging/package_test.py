@@ -105,13 +105,18 @@ def build(work, other_build):
     print("package:", deb)
 
     fields = {name: run(["dpkg-deb", "-f", deb, name]).stdout.strip()
-              for name in ("Package", "Version", "Architecture", "Maintainer", "Depends", "Section", "Description")}
+              for name in ("Package", "Version", "Architecture", "Maintainer", "Depends", "Recommends", "Section",
+                           "Description")}
     print("control fields:", fields)
     check(fields["Package"] == PACKAGE, f"Package is {PACKAGE} (found {fields['Package']!r})")
     check(fields["Version"] == "0.1.0", f"Version is 0.1.0 (found {fields['Version']!r})")
     depends = [d.strip() for d in fields["Depends"].split(",")]
     names = {re.split(r"[ (|]", d, 1)[0] for d in depends}
     check("xdg-utils" in names, "Depends names xdg-utils, the default launcher's package")
+    # The system's proxy: GIO's proxy module, and the plugin without which a PAC file is ignored.
+    recommends = {d.strip() for d in fields["Recommends"].split(",")}
+    check({"glib-networking", "libproxy1-plugin-webkit"} <= recommends,
+          f"Recommends glib-networking and libproxy1-plugin-webkit (found {fields['Recommends']!r})")
     # dpkg-shlibdeps: the engine and the toolkit, each with a version from their symbols files.
     for lib in ("libwebkitgtk-6.0-4", "libgtk-4-1", "libc6"):
         check(any(d.startswith(lib + " (>=") for d in depends), f"Depends has {lib} with a version (shlibdeps)")

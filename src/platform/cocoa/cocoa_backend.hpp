@@ -123,6 +123,17 @@ bool drain_routing_socket(int fd);
 - (BOOL)takesBackToDashboard:(WKNavigationAction*)action inWebView:(WKWebView*)webView;
 @end
 
+// Answers the web view's authentication challenges (passwords of servers and proxies in a sheet on the
+// window that asked, Kerberos and server trust by the system), decided by the core for
+// WebViewSettings::credential_scope.
+@interface VantrelAuthentication : NSObject
+- (instancetype)initWithScope:(const vantrel::CredentialScope&)scope;
+- (void)webView:(WKWebView*)webView
+    didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
+                    completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition,
+                                                NSURLCredential* _Nullable))completionHandler;
+@end
+
 // The user-interface delegate: media capture, file inputs, new windows.
 @interface VantrelUIDelegate : NSObject <WKUIDelegate>
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;

@@ -19,6 +19,7 @@
   VantrelCrashReloader* _crashReloader;
   VantrelLoadRecovery* _loadRecovery;
   std::shared_ptr<vantrel::ClientCertificates> _clientCertificates;
+  VantrelAuthentication* _authentication;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
@@ -27,6 +28,7 @@
     _reportRefusal = settings.report_refusal;
     _clientCertificates = settings.client_certificates;
     _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
+    _authentication = [[VantrelAuthentication alloc] initWithScope:settings.credential_scope];
     if (settings.load_recovery)
       _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
   }
@@ -139,8 +141,8 @@
   [_loadRecovery navigation:navigation committedInWebView:webView];
 }
 
-// A server that asks for a client certificate gets the core's answer; every other challenge is handled as
-// the system would without this method (server trust, Kerberos with the user's ticket).
+// A server that asks for a client certificate gets the core's answer; every other challenge goes to the
+// sign-in sheet's rules (passwords, proxies), which leave Kerberos and server trust to the system.
 - (void)webView:(WKWebView*)webView
     didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
                     completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition,
@@ -151,7 +153,9 @@
                                                                   completionHandler);
     return;
   }
-  completionHandler(NSURLSessionAuthChallengePerformDefaultHandling, nil);
+  [_authentication webView:webView
+      didReceiveAuthenticationChallenge:challenge
+                      completionHandler:completionHandler];
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

@@ -9,6 +9,7 @@ set(VANTREL_COCOA_SOURCES
   container_view.mm
   navigation.mm
   client_certificate.mm
+  authentication.mm
   load_recovery.mm
   routing_socket.mm
   ui_delegate.mm

@@ -78,6 +78,7 @@ Result<void> build_web_view(GtkWindow* window, const WebViewSettings& settings) 
   attach_navigation(view, settings);
   attach_page_bridge(view, settings);
   attach_page_requests(view, settings);
+  attach_authentication(view, settings);
   attach_crash_reload(view, settings);
   attach_load_recovery(view, settings);
   attach_extra_mouse_buttons(view);

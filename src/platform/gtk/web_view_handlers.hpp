@@ -20,6 +20,11 @@ void attach_zoom_guard(WebKitWebView* view);
 // the context menu.
 void attach_page_requests(WebKitWebView* view, const WebViewSettings& settings);
 
+// authentication.cpp: HTTP authentication of servers and proxies, decided by the core and asked in a
+// sheet of the window's own; the engine's dialog never shows. Certificate and PIN requests pass on to
+// the next handler of the "authenticate" signal.
+void attach_authentication(WebKitWebView* view, const WebViewSettings& settings);
+
 // notice.cpp: puts the web view in an overlay that carries the window's notice bar; returns the overlay,
 // which becomes the window's content.
 GtkWidget* wrap_in_notice_overlay(GtkWindow* window, WebKitWebView* view);
