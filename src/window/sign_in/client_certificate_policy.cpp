@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "url/url.hpp"
-#include "window/navigation/navigation_policy.hpp"
+#include "window/sign_in/credential_policy.hpp"
 
 namespace vantrel {
 namespace {
@@ -38,8 +38,10 @@ bool certificate_may_go_to(const CertificateChallenge& challenge, std::string_vi
   auto parsed = url::parse("https://" + challenge.host + "/");
   if (!parsed || !parsed->host() || *parsed->host() != challenge.host)
     return false;
-  auto decision = classify_navigation(*parsed, allowed_domain, sign_in_hosts);
-  return decision == NavigationDecision::Allow || decision == NavigationDecision::AllowSignIn;
+  // The rule every credential follows; a certificate never goes over plain http, even to loopback.
+  const CredentialScope scope{
+      std::string(allowed_domain), {sign_in_hosts.begin(), sign_in_hosts.end()}, false};
+  return may_receive_credentials("https", challenge.host, scope);
 }
 
 std::string certificate_choice_key(const CertificateChallenge& challenge) {
