@@ -14,6 +14,7 @@
 
 namespace vantrel {
 class LoadRecovery;
+class SignInPopups;
 namespace window {
 class PageBridge;
 }
@@ -49,6 +50,10 @@ struct WebViewSettings {
   // Told about failed main-frame loads, pages that arrive, retries and network changes; answers with the
   // page to show in place of a failed one and when to try again. May be null: the engine's own handling.
   std::shared_ptr<LoadRecovery> load_recovery;
+  // Asked for every new window the page wants; a sign-in pop-up it allows opens in a window of its own,
+  // related to this web view (its opener). May be null: no new window ever opens, and the refusal is
+  // reported as above.
+  std::shared_ptr<SignInPopups> sign_in_popups;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

@@ -12,6 +12,7 @@
 #include "window/notices/refusal_notice.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
+#include "window/sign_in/popup_request.hpp"
 
 namespace vantrel {
 
@@ -72,6 +73,10 @@ Result<void> create_main_window(Application& app) {
     notices->refused(refusal, address);
   };
   web.mock_capture_devices = build_config::kMockCaptureDevices;
+  web.sign_in_popups = std::make_shared<SignInPopups>(
+      std::string(build_config::kAllowedDomain), sign_in_hosts,
+      SignInPopups::Hooks{[open_in_browser](std::string address) { (void)open_in_browser(std::move(address)); },
+                          web.report_refusal});
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
                                            std::string(kMainWindowLabel), {}, [weak_notices] {

@@ -134,6 +134,9 @@
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   [_crashReloader pageCommitted];
   [_loadRecovery navigation:navigation committedInWebView:webView];
+  id ui = [webView UIDelegate];
+  if ([ui isKindOfClass:[VantrelUIDelegate class]])
+    [(VantrelUIDelegate*)ui mainFrameCommitted];
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

@@ -85,6 +85,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   gtk::attach_extra_mouse_buttons(view);
   gtk::attach_drop_guard(view);
   gtk::attach_zoom_guard(view);
+  gtk::attach_sign_in_popups(view, settings);
 
   gtk_window_set_child(window, gtk::wrap_in_notice_overlay(window, view));
   webkit_web_view_load_uri(view, settings.start_url.c_str());
