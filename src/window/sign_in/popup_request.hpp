@@ -22,15 +22,15 @@ namespace vantrel {
 // The window features of a window.open call, as far as the engine reports them. Each is empty when the
 // call did not name it (or the engine does not say).
 struct WindowFeatures {
-  std::optional<bool> popup;
-  std::optional<bool> location;
-  std::optional<bool> toolbar;
-  std::optional<bool> menubar;
-  std::optional<bool> resizable;
-  std::optional<bool> scrollbars;
-  std::optional<bool> status;
-  std::optional<double> width;
-  std::optional<double> height;
+  std::optional<bool> popup = std::nullopt;
+  std::optional<bool> location = std::nullopt;
+  std::optional<bool> toolbar = std::nullopt;
+  std::optional<bool> menubar = std::nullopt;
+  std::optional<bool> resizable = std::nullopt;
+  std::optional<bool> scrollbars = std::nullopt;
+  std::optional<bool> status = std::nullopt;
+  std::optional<double> width = std::nullopt;
+  std::optional<double> height = std::nullopt;
 };
 
 // Whether the features ask for a pop-up rather than a plain new tab, by the HTML standard's rule: no
