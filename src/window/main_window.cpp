@@ -75,8 +75,9 @@ Result<void> create_main_window(Application& app) {
   web.mock_capture_devices = build_config::kMockCaptureDevices;
   web.sign_in_popups = std::make_shared<SignInPopups>(
       std::string(build_config::kAllowedDomain), sign_in_hosts,
-      SignInPopups::Hooks{[open_in_browser](std::string address) { (void)open_in_browser(std::move(address)); },
-                          web.report_refusal});
+      SignInPopups::Hooks{
+          [open_in_browser](std::string address) { (void)open_in_browser(std::move(address)); },
+          web.report_refusal});
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
                                            std::string(kMainWindowLabel), {}, [weak_notices] {

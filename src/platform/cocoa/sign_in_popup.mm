@@ -194,7 +194,7 @@ vantrel::Rect rect_of(NSRect rect) {
   WKWebView* view = [[WKWebView alloc] initWithFrame:NSZeroRect configuration:configuration];
   auto settings = [self popupSettings];
   VantrelSignInPopupNavigation* navigation = [[VantrelSignInPopupNavigation alloc] initWithSettings:settings
-                                                                                               popup:self];
+                                                                                              popup:self];
   // WebKit holds delegates weakly: the pop-up's navigation delegate is kept
   // here, and this object is its user-interface delegate.
   _navigation = navigation;
@@ -210,17 +210,20 @@ vantrel::Rect rect_of(NSRect rect) {
   return view;
 }
 
-- (NSWindow*)windowFor:(WKWebView*)view over:(nullable NSWindow*)parent features:(const vantrel::WindowFeatures&)f {
+- (NSWindow*)windowFor:(WKWebView*)view
+                  over:(nullable NSWindow*)parent
+              features:(const vantrel::WindowFeatures&)f {
   NSScreen* screen = [parent screen] ?: [NSScreen mainScreen];
   NSRect main = parent ? [parent frame] : [screen visibleFrame];
   vantrel::PopupFrame frame = vantrel::popup_frame(f, rect_of(main), rect_of([screen visibleFrame]));
   NSRect content = NSMakeRect(frame.x, frame.y, frame.width, frame.height);
   NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskResizable |
                             NSWindowStyleMaskMiniaturizable;
-  VantrelSignInPopupWindow* window = [[VantrelSignInPopupWindow alloc] initWithContentRect:content
-                                                                               styleMask:style
-                                                                                 backing:NSBackingStoreBuffered
-                                                                                   defer:NO];
+  VantrelSignInPopupWindow* window =
+      [[VantrelSignInPopupWindow alloc] initWithContentRect:content
+                                                  styleMask:style
+                                                    backing:NSBackingStoreBuffered
+                                                      defer:NO];
   [window setReleasedWhenClosed:NO];
   [window setDelegate:self];
   [window setContentMinSize:NSMakeSize(vantrel::kPopupMinWidth, vantrel::kPopupMinHeight)];

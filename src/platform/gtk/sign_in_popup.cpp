@@ -142,8 +142,8 @@ void move_window(GtkWindow* window, double x, double y) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   if (surface && GDK_IS_X11_SURFACE(surface)) {
     int scale = gdk_surface_get_scale_factor(surface);
-    XMoveWindow(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)), gdk_x11_surface_get_xid(surface),
-                static_cast<int>(x * scale), static_cast<int>(y * scale));
+    XMoveWindow(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
+                gdk_x11_surface_get_xid(surface), static_cast<int>(x * scale), static_cast<int>(y * scale));
   }
 #else
   (void)window;
@@ -217,8 +217,8 @@ WebViewSettings popup_settings(const StateHolder& holder) {
     auto state = weak.lock();
     if (!state || !state->shown)
       return false;
-    PopupNavigation step = ask_core([&] { return state->popups->on_popup_navigation(address); },
-                                    PopupNavigation::Stay);
+    PopupNavigation step =
+        ask_core([&] { return state->popups->on_popup_navigation(address); }, PopupNavigation::Stay);
     if (step == PopupNavigation::Close) {
       // Not from inside the engine's question: once it has its answer.
       g_idle_add_full(G_PRIORITY_DEFAULT, close_later, new std::weak_ptr<PopupState>(weak),
@@ -235,8 +235,8 @@ GtkWidget* make_popup(const StateHolder& holder) {
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // Related to the main view, or the engine aborts: the same web process and network session, and the
   // opener the sign-in library talks to.
-  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", state.main_view, "settings",
-                                              webkit_web_view_get_settings(state.main_view),
+  GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", state.main_view,
+                                              "settings", webkit_web_view_get_settings(state.main_view),
                                               "user-content-manager", content.get(), nullptr));
   if (!widget)
     return nullptr;

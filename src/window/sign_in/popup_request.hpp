@@ -50,11 +50,11 @@ struct NewViewRequest {
 };
 
 enum class NewViewDecision {
-  OpenPopup,     // a sign-in pop-up, related to the main window's web view
+  OpenPopup,      // a sign-in pop-up, related to the main window's web view
   NoneWhileOpen,  // a pop-up request while one is open: no window, nothing else
-  Notice,        // no window; the main window's notice offers to open the address there
-  OpenExternal,  // no window; the address goes to the browser
-  Nothing,       // no window and nothing else (an address that leads nowhere)
+  Notice,         // no window; the main window's notice offers to open the address there
+  OpenExternal,   // no window; the address goes to the browser
+  Nothing,        // no window and nothing else (an address that leads nowhere)
 };
 
 // The request table. A pop-up opens only for a script's request with pop-up features whose first address
@@ -66,9 +66,9 @@ NewViewDecision classify_new_view(const NewViewRequest& request, bool popup_open
 
 // What a pop-up does with a navigation of its own (any frame).
 enum class PopupNavigation {
-  Load,         // it proceeds
-  Stay,         // it is cancelled and the pop-up stays where it is (an outside address went to the browser)
-  Close,        // it is cancelled and the pop-up closes (what the address gets was done as for a new window)
+  Load,   // it proceeds
+  Stay,   // it is cancelled and the pop-up stays where it is (an outside address went to the browser)
+  Close,  // it is cancelled and the pop-up closes (what the address gets was done as for a new window)
 };
 
 // The size and place of the pop-up's window, in the screen's points, top-left origin.

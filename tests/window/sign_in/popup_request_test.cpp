@@ -28,7 +28,12 @@ TEST(AsksForPopup, HtmlStandardRule) {
       {"location alone: menubar off", {.location = true}, true},
       {"location and toolbar, other bars unnamed (off)", {.location = true, .toolbar = true}, true},
       {"every bar on",
-       {.location = true, .toolbar = true, .menubar = true, .resizable = true, .scrollbars = true, .status = true},
+       {.location = true,
+        .toolbar = true,
+        .menubar = true,
+        .resizable = true,
+        .scrollbars = true,
+        .status = true},
        false},
       {"every bar on, resizable unnamed (on)",
        {.location = true, .toolbar = true, .menubar = true, .scrollbars = true, .status = true},
@@ -42,7 +47,12 @@ TEST(AsksForPopup, HtmlStandardRule) {
         .status = true},
        true},
       {"every bar on but no status bar",
-       {.location = true, .toolbar = true, .menubar = true, .resizable = true, .scrollbars = true, .status = false},
+       {.location = true,
+        .toolbar = true,
+        .menubar = true,
+        .resizable = true,
+        .scrollbars = true,
+        .status = false},
        true},
       {"toolbar only off, location on, others on",
        {.location = true, .toolbar = false, .menubar = true, .scrollbars = true, .status = true},
@@ -104,8 +114,9 @@ TEST(ClassifyNewView, RequestTable) {
 }
 
 TEST(ClassifyNewView, WithoutSignInHostsTheProviderIsOutside) {
-  EXPECT_EQ(classify_new_view({NewViewOrigin::Script, true, "https://login.idp.example/"}, false, kDomain, {}),
-            NewViewDecision::OpenExternal);
+  EXPECT_EQ(
+      classify_new_view({NewViewOrigin::Script, true, "https://login.idp.example/"}, false, kDomain, {}),
+      NewViewDecision::OpenExternal);
 }
 
 TEST(PopupFrame, SizeBoundedAndCentredOverTheMainWindow) {
@@ -124,7 +135,11 @@ TEST(PopupFrame, SizeBoundedAndCentredOverTheMainWindow) {
       {"too small: the least size", {.width = 100, .height = 100}, main_window, screen, {500, 200, 400, 500}},
       {"too large: the screen", {.width = 5000, .height = 5000}, main_window, screen, {0, 0, 1600, 1000}},
       {"a width alone", {.width = 800}, main_window, screen, {300, 125, 800, 650}},
-      {"main window near the edge: kept on screen", {}, Rect{-300, 700, 400, 400}, screen, {0, 350, 500, 650}},
+      {"main window near the edge: kept on screen",
+       {},
+       Rect{-300, 700, 400, 400},
+       screen,
+       {0, 350, 500, 650}},
       {"a screen smaller than the least size", {}, main_window, Rect{0, 0, 300, 400}, {0, 0, 300, 400}},
       {"a second screen", {}, Rect{1700, 100, 800, 600}, Rect{1600, 0, 1280, 1024}, {1850, 75, 500, 650}},
   };
@@ -143,7 +158,9 @@ TEST(PopupTitle, HostAndLock) {
       {"https://login.idp.example:8443/", lock + "login.idp.example"},
       {"http://corp.example/callback", "corp.example"},
       {"https://xn--bcher-kva.example/", lock + "xn--bcher-kva.example"},
-      {"https://B\xC3\xBC" "cher.example/", lock + "xn--bcher-kva.example"},  // never the Unicode look-alike
+      {"https://B\xC3\xBC"
+       "cher.example/",
+       lock + "xn--bcher-kva.example"},  // never the Unicode look-alike
       {"https://[::1]/", lock + "[::1]"},
       {"about:blank", "about:blank"},
       {"not a url", "not a url"},
