@@ -4,6 +4,7 @@
 // and closes them: on the page's close(), the user's close button, Ctrl+W or Escape, a new document in the
 // main view, the end of the shared web process, or the main window's end.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -81,6 +82,7 @@ void on_popup_destroyed(GtkWidget*, gpointer data) {
   }
   // The main window is where the user works again (unless it is on its way out itself).
   if (state->main_view) {
+    restore_page_bridge(state->main_view);
     if (auto* main = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(state->main_view))))
       gtk_window_present(main);
   }
@@ -106,15 +108,19 @@ gboolean close_on_escape(GtkWidget* widget, GVariant*, gpointer) {
   return TRUE;
 }
 
+// The engine reports every bar as a plain visible-or-not, visible unless the page's features turned it off
+// (naming any feature turns the toolbar off; an empty feature string leaves all on). So a bar that is off
+// counts as named, one that is on as not named, and a size as named when the page gave one.
 WindowFeatures features_of(WebKitWebView* view) {
   WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
+  auto off = [](gboolean visible) { return visible ? std::nullopt : std::optional<bool>(false); };
   WindowFeatures features;
-  features.location = webkit_window_properties_get_locationbar_visible(properties) != FALSE;
-  features.toolbar = webkit_window_properties_get_toolbar_visible(properties) != FALSE;
-  features.menubar = webkit_window_properties_get_menubar_visible(properties) != FALSE;
-  features.resizable = webkit_window_properties_get_resizable(properties) != FALSE;
-  features.scrollbars = webkit_window_properties_get_scrollbars_visible(properties) != FALSE;
-  features.status = webkit_window_properties_get_statusbar_visible(properties) != FALSE;
+  features.location = off(webkit_window_properties_get_locationbar_visible(properties));
+  features.toolbar = off(webkit_window_properties_get_toolbar_visible(properties));
+  features.menubar = off(webkit_window_properties_get_menubar_visible(properties));
+  features.resizable = off(webkit_window_properties_get_resizable(properties));
+  features.scrollbars = off(webkit_window_properties_get_scrollbars_visible(properties));
+  features.status = off(webkit_window_properties_get_statusbar_visible(properties));
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(properties, &geometry);
   if (geometry.width > 0)
@@ -232,14 +238,18 @@ WebViewSettings popup_settings(const StateHolder& holder) {
 
 GtkWidget* make_popup(const StateHolder& holder) {
   PopupState& state = *holder;
+  withhold_page_bridge(state.main_view);
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // Related to the main view, or the engine aborts: the same web process and network session, and the
-  // opener the sign-in library talks to.
+  // opener the sign-in library talks to. (The engine gives it the main view's content manager whatever is
+  // passed here; the bridge is withheld above.)
   GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", state.main_view,
                                               "settings", webkit_web_view_get_settings(state.main_view),
                                               "user-content-manager", content.get(), nullptr));
-  if (!widget)
+  if (!widget) {
+    restore_page_bridge(state.main_view);
     return nullptr;
+  }
   auto* view = WEBKIT_WEB_VIEW(widget);
   g_object_set_data_full(G_OBJECT(view), kStateKey, new StateHolder(holder),
                          [](gpointer data) { delete static_cast<StateHolder*>(data); });
@@ -258,9 +268,10 @@ GtkWidget* make_popup(const StateHolder& holder) {
   return widget;
 }
 
-// The page that opened the pop-up is gone once the main view commits another document.
+// The page that opened the pop-up is on its way out once the main view starts loading another document;
+// the pop-up closes then, so the next document gets the page bridge again.
 void on_main_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED)
+  if (event == WEBKIT_LOAD_STARTED)
     close_popup(*static_cast<PopupState*>(data));
 }
 
