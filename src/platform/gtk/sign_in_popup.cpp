@@ -108,15 +108,15 @@ gboolean close_on_escape(GtkWidget* widget, GVariant*, gpointer) {
   return TRUE;
 }
 
-// The engine reports every bar as a plain visible-or-not, visible unless the page's features turned it off
-// (naming any feature turns the toolbar off; an empty feature string leaves all on). So a bar that is off
-// counts as named, one that is on as not named, and a size as named when the page gave one.
+// The engine reports each bar as a plain visible-or-not: visible unless the page's features turned it off,
+// except the toolbar, which it reports off even for an empty feature string (measured), so it tells
+// nothing. A bar that is off counts as named, one that is on as not named, and a size as named when the
+// page gave one.
 WindowFeatures features_of(WebKitWebView* view) {
   WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
   auto off = [](gboolean visible) { return visible ? std::nullopt : std::optional<bool>(false); };
   WindowFeatures features;
   features.location = off(webkit_window_properties_get_locationbar_visible(properties));
-  features.toolbar = off(webkit_window_properties_get_toolbar_visible(properties));
   features.menubar = off(webkit_window_properties_get_menubar_visible(properties));
   features.resizable = off(webkit_window_properties_get_resizable(properties));
   features.scrollbars = off(webkit_window_properties_get_scrollbars_visible(properties));
@@ -221,7 +221,7 @@ WebViewSettings popup_settings(const StateHolder& holder) {
   WebViewSettings settings;
   settings.decide_navigation = [weak](std::string_view address) {
     auto state = weak.lock();
-    if (!state || !state->shown)
+      if (!state || !state->shown)
       return false;
     PopupNavigation step =
         ask_core([&] { return state->popups->on_popup_navigation(address); }, PopupNavigation::Stay);
