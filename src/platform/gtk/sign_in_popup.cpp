@@ -110,9 +110,9 @@ gboolean close_on_escape(GtkWidget* widget, GVariant*, gpointer) {
 
 // The engine reports each bar as a plain visible-or-not: visible unless the page's features turned it off,
 // except the toolbar, which it reports off even for an empty feature string (measured), so it tells
-// nothing. A bar that is off counts as named, one that is on as not named, and a size as named when the
-// page gave one.
-WindowFeatures features_of(WebKitWebView* view) {
+// nothing. A bar that is off counts as named, one that is on as not named. With no size in the features
+// the engine reports the opener's window's size (measured), so only another size counts as named.
+WindowFeatures features_of(WebKitWebView* view, GtkWidget* opener_window) {
   WebKitWindowProperties* properties = webkit_web_view_get_window_properties(view);
   auto off = [](gboolean visible) { return visible ? std::nullopt : std::optional<bool>(false); };
   WindowFeatures features;
@@ -123,9 +123,11 @@ WindowFeatures features_of(WebKitWebView* view) {
   features.status = off(webkit_window_properties_get_statusbar_visible(properties));
   GdkRectangle geometry{};
   webkit_window_properties_get_geometry(properties, &geometry);
-  if (geometry.width > 0)
+  bool opener_size = geometry.width == gtk_widget_get_width(opener_window) &&
+                     geometry.height == gtk_widget_get_height(opener_window);
+  if (geometry.width > 0 && !opener_size)
     features.width = geometry.width;
-  if (geometry.height > 0)
+  if (geometry.height > 0 && !opener_size)
     features.height = geometry.height;
   return features;
 }
@@ -164,16 +166,16 @@ void on_ready_to_show(WebKitWebView* view, gpointer data) {
   auto* state = static_cast<PopupState*>(data);
   if (!state->window)
     return;
-  WindowFeatures features = features_of(view);
-  if (!ask_core([&] { return state->popups->on_features_known(features); }, false)) {
-    close_popup(*state);
-    return;
-  }
   if (!state->main_view) {
     close_popup(*state);
     return;
   }
   auto* main = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(state->main_view)));
+  WindowFeatures features = features_of(view, GTK_WIDGET(main));
+  if (!ask_core([&] { return state->popups->on_features_known(features); }, false)) {
+    close_popup(*state);
+    return;
+  }
   Rect main_area{0, 0, double(gtk_widget_get_width(GTK_WIDGET(main))),
                  double(gtk_widget_get_height(GTK_WIDGET(main)))};
   window_screen_origin(GTK_WIDGET(main), main_area.x, main_area.y);
@@ -221,7 +223,7 @@ WebViewSettings popup_settings(const StateHolder& holder) {
   WebViewSettings settings;
   settings.decide_navigation = [weak](std::string_view address) {
     auto state = weak.lock();
-      if (!state || !state->shown)
+    if (!state || !state->shown)
       return false;
     PopupNavigation step =
         ask_core([&] { return state->popups->on_popup_navigation(address); }, PopupNavigation::Stay);
