@@ -21,11 +21,12 @@ namespace {
 
 constexpr char kStateKey[] = "vantrel-sign-in-popups";
 
-// Kept by the main view (and shared with the pop-up's hooks, which hold it weakly): the core's pop-ups and
-// the one pop-up window while it exists.
+// Kept by the main view and by the pop-up's view (its navigation hook holds it weakly): the core's pop-ups
+// and the one pop-up window while it exists. Other parts find the pop-up's window as any web view's, by the
+// root of its view.
 struct PopupState {
-  // Not owned: it owns this state. A weak pointer, since the pop-up's own hooks share the state and may
-  // outlive the main view by a moment.
+  // Not owned: it owns this state. A weak pointer, since the pop-up's view shares the state and may outlive
+  // the main view by a moment.
   WebKitWebView* main_view = nullptr;
   std::shared_ptr<SignInPopups> popups;
   std::function<void(Refusal, std::string_view)> report_refusal;
