@@ -7,7 +7,9 @@
   window as https://PROVIDER_HOST:PROVIDER_PORT/ (tools/run-demo.sh maps the name and trusts the
   certificate inside a namespace of the demo's own). The dashboard then sends a visitor without a session
   to the provider's sign-in form; the form posts to the provider, which sends the window back to the
-  dashboard's /callback with a one-time code, and the dashboard answers with its session cookie.
+  dashboard's /callback with a one-time code, and the dashboard answers with its session cookie. The form
+  also offers the same sign-in in a pop-up window, whose answer loads the dashboard in the window that
+  opened it and closes the pop-up.
 
 One line per request goes to standard output: "<scheme>://<host> <method> <path> <status>".
 """
@@ -90,6 +92,12 @@ def file_response(path):
     return 200, [("Content-Type", kind)], body
 
 
+# The dashboard's answer to a sign-in that ran in a pop-up.
+POPUP_DONE = (b"<!doctype html><meta charset=utf-8><title>Signed in</title><p>Signed in.</p><script>"
+              b"if (window.opener) window.opener.location.replace(location.origin + '/');"
+              b"window.close();</script>")
+
+
 def dashboard(demo, method, path, headers, body):
     url = urllib.parse.urlsplit(path)
     signing_in = demo.args.provider_port is not None
@@ -98,6 +106,9 @@ def dashboard(demo, method, path, headers, body):
         if not user:
             return 403, [("Content-Type", "text/plain")], b"This sign-in code is unknown or used up."
         cookie = f"demo_session={demo.session_cookie(user)}; HttpOnly; Path=/; Max-Age=2592000; SameSite=Lax"
+        if urllib.parse.parse_qs(url.query).get("display") == ["popup"]:
+            # Signed in inside a pop-up: the window that opened it shows the dashboard, and the pop-up closes.
+            return 200, [("Content-Type", "text/html; charset=utf-8"), ("Set-Cookie", cookie)], POPUP_DONE
         return 303, [("Location", "/"), ("Set-Cookie", cookie)], b""
     if signing_in and url.path == "/signout":
         return 303, [("Location", "/"), ("Set-Cookie", "demo_session=; HttpOnly; Path=/; Max-Age=0")], b""
@@ -129,6 +140,8 @@ def provider(demo, method, path, headers, body):
             return 400, [("Content-Type", "text/plain")], b"Enter a user name of letters and digits."
         # The provider returns only to the one client it knows, never to an address the request names.
         back = f"http://localhost:{demo.args.port}/callback?code={demo.issue_code(user)}"
+        if urllib.parse.parse_qs(body.decode("utf-8", "replace")).get("display") == ["popup"]:
+            back += "&display=popup"
         return 303, [("Location", back), ("Set-Cookie", "idp_session=1; Secure; HttpOnly; Path=/")], b""
     return 404, [("Content-Type", "text/plain")], b"not found"
 

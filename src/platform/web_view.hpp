@@ -16,6 +16,7 @@
 namespace vantrel {
 class LoadRecovery;
 class ClientCertificates;
+class SignInPopups;
 namespace window {
 class PageBridge;
 }
@@ -57,6 +58,10 @@ struct WebViewSettings {
   // Decides which client certificate a server that asks for one gets, and how often a token's PIN may be
   // tried. May be null: no certificate is ever sent.
   std::shared_ptr<ClientCertificates> client_certificates;
+  // Asked for every new window the page wants; a sign-in pop-up it allows opens in a window of its own,
+  // related to this web view (its opener). May be null: no new window ever opens, and the refusal is
+  // reported as above.
+  std::shared_ptr<SignInPopups> sign_in_popups;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

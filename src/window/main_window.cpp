@@ -14,6 +14,7 @@
 #include "window/recovery/load_recovery.hpp"
 #include "window/sign_in/client_certificates.hpp"
 #include "window/sign_in/credential_policy.hpp"
+#include "window/sign_in/popup_request.hpp"
 
 namespace vantrel {
 
@@ -81,6 +82,11 @@ Result<void> create_main_window(Application& app) {
       CredentialScope{std::string(build_config::kAllowedDomain), sign_in_hosts,
                       start->scheme() == "http" && start_host && is_loopback_host(*start_host)};
   web.mock_capture_devices = build_config::kMockCaptureDevices;
+  web.sign_in_popups = std::make_shared<SignInPopups>(
+      std::string(build_config::kAllowedDomain), sign_in_hosts,
+      SignInPopups::Hooks{
+          [open_in_browser](std::string address) { (void)open_in_browser(std::move(address)); },
+          web.report_refusal});
 
   auto bridge = window::PageBridge::create(app.descriptor(), app.bridge_key(), std::string(kMainWindowLabel),
                                            std::string(kMainWindowLabel), {}, [weak_notices] {

@@ -171,13 +171,13 @@ class App:
             self._window = poll(find, timeout, what="the program's window")
         return self._window
 
-    def title(self):
-        return self._xdotool("getwindowname", self.window()).rstrip("\n")
+    def title(self, window=None):
+        return self._xdotool("getwindowname", window or self.window()).rstrip("\n")
 
-    def geometry(self):
-        """(x, y, width, height) of the window as the X server has it."""
+    def geometry(self, window=None):
+        """(x, y, width, height) of the window (or another of the program's) as the X server has it."""
         values = dict(line.split("=", 1) for line in self._xdotool("getwindowgeometry", "--shell",
-                                                                   self.window()).split())
+                                                                   window or self.window()).split())
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def size(self):
@@ -193,25 +193,25 @@ class App:
         out = self._xdotool("getwindowfocus", "-f", check=False).strip()
         return int(out) if out.isdigit() else None
 
-    def focus(self):
-        self._xdotool("windowfocus", "--sync", self.window())
+    def focus(self, window=None):
+        self._xdotool("windowfocus", "--sync", window or self.window())
 
-    def key(self, *keys):
-        """Presses keys (xdotool names, e.g. "ctrl+w", "Tab") in the focused window."""
-        self.focus()
+    def key(self, *keys, window=None):
+        """Presses keys (xdotool names, e.g. "ctrl+w", "Tab") in the window (or another of the program's)."""
+        self.focus(window)
         self._xdotool("key", "--delay", 50, *keys)
 
     def type_text(self, text):
         self.focus()
         self._xdotool("type", "--delay", 30, text)
 
-    def move_mouse(self, x, y):
+    def move_mouse(self, x, y, window=None):
         """Moves the pointer to (x, y) in window coordinates."""
-        self._xdotool("mousemove", "--window", self.window(), x, y)
+        self._xdotool("mousemove", "--window", window or self.window(), x, y)
 
-    def click(self, x, y, button=1):
+    def click(self, x, y, button=1, window=None):
         """Clicks `button` (1 left, 2 middle, 3 right, 8 back, 9 forward) at (x, y) in window coordinates."""
-        self.move_mouse(x, y)
+        self.move_mouse(x, y, window)
         self._xdotool("click", button)
 
     def press(self, button):
@@ -220,9 +220,9 @@ class App:
     def release(self, button):
         self._xdotool("mouseup", button)
 
-    def close(self):
+    def close(self, window=None):
         """Presses the window's close button (WM_DELETE_WINDOW, as a window manager sends it)."""
-        x11.send_delete_window(self.display, self.window())
+        x11.send_delete_window(self.display, window or self.window())
 
     def screenshot(self, path):
         subprocess.run(["import", "-window", str(self.window()), path], env=self.env, check=True,

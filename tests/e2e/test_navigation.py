@@ -46,30 +46,32 @@ class HandOff(NavigationTestCase):
         self.wait_launcher_calls(2)
 
         # New windows: target=_blank is decided like any navigation (outside: handed over; inside: nothing
-        # loads); window.open gets no window and is handed nowhere.
+        # loads); window.open of an outside address is handed over too, and an inside one loads nowhere.
         self.click_target(app, page, "blank-out")
         self.wait_launcher_calls(3)
         self.click_target(app, page, "blank-in")
         self.click_target(app, page, "open")
+        self.wait_launcher_calls(4)
 
         # A form POST hands over the address only; a GET form carries its fields in the address.
         self.click_target(app, page, "post")
-        self.wait_launcher_calls(4)
-        self.click_target(app, page, "get")
         self.wait_launcher_calls(5)
+        self.click_target(app, page, "get")
+        self.wait_launcher_calls(6)
 
         # A redirect from inside to outside is decided as a navigation of its own.
         self.click_target(app, page, "redirect")
-        self.wait_launcher_calls(6)
+        self.wait_launcher_calls(7)
         self.server.wait_request(DASHBOARD_HOST, "/nav/redirect-out")
 
         # The same outside link again: handed over again.
         self.click_target(app, page, "out")
-        calls = self.wait_launcher_calls(7)
+        calls = self.wait_launcher_calls(8)
         self.assertEqual(calls, [
             [f"https://{OUTSIDE}/path?q=1&r=%20x"],
             ["https://notcorp-example.test/x"],
             [f"https://{OUTSIDE}/blank"],
+            [f"https://{OUTSIDE}/popup"],
             [f"https://{OUTSIDE}/submit"],
             [f"https://{OUTSIDE}/search?q=two+words"],
             [f"https://{OUTSIDE}/landing?from=inside"],

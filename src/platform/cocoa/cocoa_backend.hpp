@@ -137,6 +137,25 @@ bool drain_routing_socket(int fd);
 // The user-interface delegate: media capture, file inputs, new windows.
 @interface VantrelUIDelegate : NSObject <WKUIDelegate>
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+// The main frame committed another document (told by the navigation delegate).
+- (void)mainFrameCommitted;
+@end
+
+// The sign-in pop-ups of a main web view (sign_in_popup.mm), asked by its
+// user-interface delegate for every new window the page wants: at most one
+// pop-up, in a titled window of its own in front of the main window.
+@interface VantrelSignInPopups : NSObject <WKUIDelegate>
+- (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+// The pop-up's web view, made with exactly `configuration`, or nil (the core
+// sent what gets no window to the browser or the notice).
+- (nullable WKWebView*)createPopupFrom:(WKWebView*)opener
+                     withConfiguration:(WKWebViewConfiguration*)configuration
+                   forNavigationAction:(WKNavigationAction*)navigationAction
+                        windowFeatures:(WKWindowFeatures*)windowFeatures;
+// The opener committed another document: the page that opened the pop-up is gone.
+- (void)openerLeftDocument;
+// The pop-up's window while one is open (the window that asks, for a sheet of its own), or nil.
+- (nullable NSWindow*)popupWindow;
 @end
 
 // The web view: claims file drags and turns the back/forward mouse buttons into

@@ -139,6 +139,9 @@
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   [_crashReloader pageCommitted];
   [_loadRecovery navigation:navigation committedInWebView:webView];
+  id ui = [webView UIDelegate];
+  if ([ui isKindOfClass:[VantrelUIDelegate class]])
+    [(VantrelUIDelegate*)ui mainFrameCommitted];
 }
 
 // A server that asks for a client certificate gets the core's answer; every other challenge goes to the

@@ -99,7 +99,12 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
 }
 
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask {
-  (void)webView;
+  // A sign-in pop-up shares the configuration and so these handlers: only the
+  // window's own web view has a bridge.
+  if (![webView isKindOfClass:[VantrelWebView class]]) {
+    fail(urlSchemeTask, 3);
+    return;
+  }
   NSURLRequest* request = [urlSchemeTask request];
   std::optional<vantrel::window::SchemeResponse> answer;
   // No C++ exception may leave this callback: a failure inside the core
@@ -154,7 +159,9 @@ void finish(id<WKURLSchemeTask> task, const vantrel::window::SchemeResponse& ans
   (void)userContentController;
   WKWebView* web_view = [message webView];
   id body = [message body];
-  if (!web_view || ![body isKindOfClass:[NSString class]])
+  // Only the window's own web view has a bridge: a message from any other (a
+  // sign-in pop-up) is dropped like an embedded frame's.
+  if (![web_view isKindOfClass:[VantrelWebView class]] || ![body isKindOfClass:[NSString class]])
     return;
   // No C++ exception may leave this callback: a message the core fails on
   // gets no answer, like a message it refuses.

@@ -13,6 +13,7 @@ set(VANTREL_COCOA_SOURCES
   load_recovery.mm
   routing_socket.mm
   ui_delegate.mm
+  sign_in_popup.mm
   content_process.mm
   child_watch.mm
   page_bridge.mm

@@ -13,20 +13,36 @@
 @implementation VantrelUIDelegate {
   std::function<bool(std::string_view)> _allowMediaCapture;
   std::function<void(vantrel::Refusal, std::string_view)> _reportRefusal;
+  VantrelSignInPopups* _popups;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init])) {
     _allowMediaCapture = settings.allow_media_capture;
     _reportRefusal = settings.report_refusal;
+    if (settings.sign_in_popups)
+      _popups = [[VantrelSignInPopups alloc] initWithSettings:settings];
   }
   return self;
+}
+
+- (void)mainFrameCommitted {
+  [_popups openerLeftDocument];
 }
 
 - (nullable WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
                     windowFeatures:(WKWindowFeatures*)windowFeatures {
+  // WebKit asks here for a script's window.open without asking the navigation
+  // delegate first: the core decides both the pop-up and where anything else
+  // goes (an outside address to the browser).
+  if (_popups) {
+    return [_popups createPopupFrom:webView
+                  withConfiguration:configuration
+                forNavigationAction:navigationAction
+                     windowFeatures:windowFeatures];
+  }
   // No new windows: the request opens nothing. The core hears of its address
   // and tells the user of one that would have loaded in this window.
   (void)webView;

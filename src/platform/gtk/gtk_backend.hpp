@@ -49,5 +49,11 @@ void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* co
                          const WebViewSettings& settings);
 // Page bridge: what needs the web view itself (answers on the second path).
 void attach_page_bridge(WebKitWebView* view, const WebViewSettings& settings);
+// A sign-in pop-up shares its opener's content manager (the engine gives a related view the opener's), so
+// while one is open the bridge's scripts and message handler are taken out of it: pages of the pop-up get
+// none, and nothing of theirs reaches the handler. The opener's page keeps what it has, and its calls go
+// by the scheme. Put back when the pop-up is gone, before the opener's next document.
+void withhold_page_bridge(WebKitWebView* view);
+void restore_page_bridge(WebKitWebView* view);
 
 }  // namespace vantrel::platform::gtk

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kGuardWorld = "vantrel-download-guard";
 constexpr const char* kGuardHandler = "vantrelDownloadGuard";
 constexpr const char* kStateKey = "vantrel-navigation";
+constexpr const char* kSessionGuardKey = "vantrel-download-cancel";
 
 struct NavigationState {
   std::function<bool(std::string_view)> decide;
@@ -95,9 +96,12 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
-// No new web view: window.open and target=_blank open nothing. The core hears of the address (and tells
+// A sign-in pop-up where the web view has them (sign_in_popup.cpp). Otherwise no new web view: window.open
+// and target=_blank open nothing. The core hears of the address (and tells
 // the user only of one that would have loaded in this window).
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  if (GtkWidget* popup = nullptr; answer_new_view(view, action, &popup))
+    return popup;
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   report(state_of(view), Refusal::NewWindow, request ? webkit_uri_request_get_uri(request) : nullptr);
   return nullptr;
@@ -131,8 +135,11 @@ void attach_navigation(WebKitWebView* view, const WebViewSettings& settings) {
                          [](gpointer data) { delete static_cast<NavigationState*>(data); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-  if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view)) {
+  // A pop-up shares its opener's session, whose guard is in place already.
+  WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
+  if (session && !g_object_get_data(G_OBJECT(session), kSessionGuardKey)) {
     g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), nullptr);
+    g_object_set_data(G_OBJECT(session), kSessionGuardKey, GINT_TO_POINTER(1));
   }
   install_download_guard(view);
 }

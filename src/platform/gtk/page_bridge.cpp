@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "window/bridge/page_bridge.hpp"
@@ -15,6 +16,18 @@ using window::PageBridge;
 
 constexpr char kBridgeKey[] = "vantrel-page-bridge";
 constexpr char kSchemesRegisteredKey[] = "vantrel-bridge-schemes";
+constexpr char kScriptsKey[] = "vantrel-bridge-scripts";
+constexpr char kWithheldKey[] = "vantrel-bridge-withheld";
+
+// The bridge's scripts as added to the content manager, kept so they can be taken out and put back.
+using BridgeScripts = std::vector<WebKitUserScript*>;
+
+void delete_scripts(gpointer data) {
+  auto* scripts = static_cast<BridgeScripts*>(data);
+  for (WebKitUserScript* script : *scripts)
+    webkit_user_script_unref(script);
+  delete scripts;
+}
 // A body larger than this is not read: no command takes one, and every call is answered the same way.
 constexpr gsize kMaxBodyBytes = 64 * 1024 * 1024;
 
@@ -201,13 +214,39 @@ void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* co
 
   std::string handler(window::kMessageHandlerName);
   webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
+  auto* scripts = new BridgeScripts;
   for (const auto& source : settings.bridge->user_scripts()) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    scripts->push_back(script);
   }
+  g_object_set_data_full(G_OBJECT(content), kScriptsKey, scripts, delete_scripts);
+}
+
+void withhold_page_bridge(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  auto* scripts = static_cast<BridgeScripts*>(g_object_get_data(G_OBJECT(content), kScriptsKey));
+  if (!scripts || g_object_get_data(G_OBJECT(content), kWithheldKey))
+    return;
+  for (WebKitUserScript* script : *scripts)
+    webkit_user_content_manager_remove_script(content, script);
+  std::string handler(window::kMessageHandlerName);
+  webkit_user_content_manager_unregister_script_message_handler(content, handler.c_str(), nullptr);
+  g_object_set_data(G_OBJECT(content), kWithheldKey, GINT_TO_POINTER(1));
+}
+
+void restore_page_bridge(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  auto* scripts = static_cast<BridgeScripts*>(g_object_get_data(G_OBJECT(content), kScriptsKey));
+  if (!scripts || !g_object_get_data(G_OBJECT(content), kWithheldKey))
+    return;
+  std::string handler(window::kMessageHandlerName);
+  webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
+  for (WebKitUserScript* script : *scripts)
+    webkit_user_content_manager_add_script(content, script);
+  g_object_set_data(G_OBJECT(content), kWithheldKey, nullptr);
 }
 
 void attach_page_bridge(WebKitWebView* view, const WebViewSettings& settings) {

@@ -85,6 +85,7 @@ Result<void> build_web_view(GtkWindow* window, const WebViewSettings& settings) 
   attach_drop_guard(view);
   attach_zoom_guard(view);
   attach_spelling(view);
+  attach_sign_in_popups(view, settings);
 
   gtk_window_set_child(window, wrap_in_notice_overlay(window, view));
   webkit_web_view_load_uri(view, settings.start_url.c_str());

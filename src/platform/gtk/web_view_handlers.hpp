@@ -12,6 +12,9 @@ namespace vantrel::platform::gtk {
 // engine; every drag over the web view is claimed and nothing is dropped into the page.
 void attach_extra_mouse_buttons(WebKitWebView* view);
 void attach_drop_guard(WebKitWebView* view);
+// The position on the screen of the window that holds `widget`, in GTK's units: X11 knows it; elsewhere
+// (Wayland gives clients no global coordinates) the window's origin counts as the screen's.
+void window_screen_origin(GtkWidget* widget, double& x, double& y);
 // Touchpad and touch-screen pinches are claimed before the engine's zoom gesture: no magnification.
 void attach_zoom_guard(WebKitWebView* view);
 
@@ -46,6 +49,12 @@ void attach_spelling(WebKitWebView* view);
 void attach_client_certificates(WebKitWebView* view, const WebViewSettings& settings);
 // Asked when a main-frame load fails: true (once) when that load needed a client certificate and got none.
 bool take_missing_client_certificate(WebKitWebView* view);
+// sign_in_popup.cpp: sign-in pop-ups related to this web view, when the settings have them.
+void attach_sign_in_popups(WebKitWebView* view, const WebViewSettings& settings);
+// Asked by the navigation handler for every new web view the page wants: false when the web view has no
+// sign-in pop-ups (the request is then refused as before). Otherwise `answer` is the pop-up's new view, or
+// null for none; the core has sent what gets no window where it goes.
+bool answer_new_view(WebKitWebView* view, WebKitNavigationAction* action, GtkWidget** answer);
 
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);

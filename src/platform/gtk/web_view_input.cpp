@@ -11,20 +11,6 @@
 #endif
 
 namespace vantrel::platform::gtk {
-namespace {
-
-// ---- back and forward buttons ----
-
-struct ButtonState {
-  bool back_held = false;
-  bool forward_held = false;
-  // For the click count (`detail`): the last press, by the toolkit's double-click rules.
-  guint last_button = 0;
-  guint32 last_time = 0;
-  double last_x = 0;
-  double last_y = 0;
-  int clicks = 0;
-};
 
 // The window's position on the screen, which screenX/screenY add. X11 knows it; Wayland gives clients no
 // global coordinates, so there the window's origin counts as the screen's.
@@ -48,6 +34,21 @@ void window_screen_origin(GtkWidget* widget, double& x, double& y) {
   }
 #endif
 }
+
+namespace {
+
+// ---- back and forward buttons ----
+
+struct ButtonState {
+  bool back_held = false;
+  bool forward_held = false;
+  // For the click count (`detail`): the last press, by the toolkit's double-click rules.
+  guint last_button = 0;
+  guint32 last_time = 0;
+  double last_x = 0;
+  double last_y = 0;
+  int clicks = 0;
+};
 
 int count_clicks(ButtonState& state, GtkWidget* widget, guint button, guint32 time, double x, double y) {
   int double_click_time = 400;
