@@ -15,8 +15,9 @@
 namespace vantrel {
 class LoadRecovery;
 namespace window {
+class NotificationCenter;
 class PageBridge;
-}
+}  // namespace window
 }  // namespace vantrel
 
 namespace vantrel::platform {
@@ -49,6 +50,9 @@ struct WebViewSettings {
   // Told about failed main-frame loads, pages that arrive, retries and network changes; answers with the
   // page to show in place of a failed one and when to try again. May be null: the engine's own handling.
   std::shared_ptr<LoadRecovery> load_recovery;
+  // The page's notifications and badge: the backend installs its script in the top document, hands it
+  // the script's messages and the system's answers. May be null: no notifications.
+  std::shared_ptr<window::NotificationCenter> notifications;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

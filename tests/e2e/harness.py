@@ -16,8 +16,10 @@ from server import TestServer
 
 PROGRAM = os.environ.get("VANTREL_E2E_PROGRAM", "")
 # The programs a test can ask for with the class attribute `build`: the test build, and the same build
-# with one identity provider host (login.idp-example.test) whose https sign-in pages load in the window.
-PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_PROGRAM", "")}
+# with one identity provider host (login.idp-example.test) whose https sign-in pages load in the window, and
+# the test build with notifications off.
+PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_PROGRAM", ""),
+            "notifications-off": os.environ.get("VANTREL_E2E_NOTIFICATIONS_OFF_PROGRAM", "")}
 START_URL = "https://dashboard.corp-example.test/"
 DASHBOARD_HOST = "dashboard.corp-example.test"
 # Generous: two cores shared with other builds and test runs.

@@ -68,6 +68,12 @@ void register_page_bridge_schemes(WKWebViewConfiguration* configuration, const W
 void attach_page_bridge_messages(WKWebView* web_view, const WebViewSettings& settings);
 void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& settings);
 
+// The page's notifications and badge: the system's delegate, set before launch finishes; the script and
+// message handler of the web view; the top document's next document.
+void install_notification_delegate();
+void attach_notifications(WKWebView* web_view, const WebViewSettings& settings);
+void notifications_document_committed();
+
 // The kernel's routing socket, non-blocking and closed on exec, or -1 when it cannot be opened.
 int open_routing_socket();
 // Reads every message waiting on the routing socket `fd`; true when one of them is a change of network

@@ -134,6 +134,7 @@
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   [_crashReloader pageCommitted];
   [_loadRecovery navigation:navigation committedInWebView:webView];
+  vantrel::platform::cocoa::notifications_document_committed();
 }
 
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {

@@ -79,6 +79,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   // The navigation hook is in place before anything loads, so the first load is decided like any other.
   gtk::attach_navigation(view, settings);
   gtk::attach_page_bridge(view, settings);
+  gtk::attach_notifications(view, settings);
   gtk::attach_page_requests(view, settings);
   gtk::attach_crash_reload(view, settings);
   gtk::attach_load_recovery(view, settings);

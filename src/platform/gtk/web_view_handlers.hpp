@@ -32,6 +32,10 @@ void attach_load_recovery(WebKitWebView* view, const WebViewSettings& settings);
 // back instead, and the action itself is ignored.
 bool take_back_to_dashboard(WebKitWebView* view, WebKitNavigationAction* action, const char* uri);
 
+// web_view_notifications.cpp: the page's notifications and badge, through the core's centre, to the
+// desktop's notification server and the launcher entry.
+void attach_notifications(WebKitWebView* view, const WebViewSettings& settings);
+
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);
 
