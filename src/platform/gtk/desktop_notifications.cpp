@@ -76,7 +76,7 @@ void fail_all(DesktopNotifier::Shared& shared, const std::string& reason) {
 
 namespace {
 
-void send_notification(const std::stateptr<DesktopNotifier::Shared>& state,
+void send_notification(const std::shared_ptr<DesktopNotifier::Shared>& state,
                        const window::SystemNotification& notification) {
   guint32 replaces = 0;
   if (notification.replaces) {
@@ -137,7 +137,7 @@ void send_notification(const std::stateptr<DesktopNotifier::Shared>& state,
       new NotifyCall{state, notification});
 }
 
-void query_capabilities(const std::stateptr<DesktopNotifier::Shared>& state) {
+void query_capabilities(const std::shared_ptr<DesktopNotifier::Shared>& state) {
   if (state->capabilities == DesktopNotifier::Shared::Capabilities::kAsking)
     return;
   state->capabilities = DesktopNotifier::Shared::Capabilities::kAsking;
