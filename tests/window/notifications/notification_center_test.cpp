@@ -276,11 +276,12 @@ TEST_F(NotificationCenterTest, BadgeIsPacedAndClearedOnAnotherOrigin) {
   center->on_new_document("https://wiki.corp.example/");
   EXPECT_EQ(outlet.badges.back(), Badge::none());
 
+  // The next document sets it again.
   now += std::chrono::seconds(1);
-  post(message("badge"));  // no number: a flag
+  post(message("badge", "", "doc2"));  // no number: a flag
   EXPECT_EQ(outlet.badges.back(), Badge::flag());
   now += std::chrono::seconds(1);
-  post(message("clear-badge"));
+  post(message("clear-badge", "", "doc2"));
   EXPECT_EQ(outlet.badges.back(), Badge::none());
 }
 
@@ -309,7 +310,9 @@ TEST_F(NotificationCenterTest, TheSystemSwitchWithdrawsPermission) {
   EXPECT_EQ(center->permission_for(kDashboard), NotificationPermission::kDenied);
   EXPECT_THAT(outlet.delivered, ElementsAre(permission("denied")));
   EXPECT_THAT(outlet.awake, ElementsAre(true, false));
-  EXPECT_THAT(*center->script(), HasSubstr("\"denied https://dashboard.corp.example\\n\""));
+  auto script = center->script();
+  ASSERT_TRUE(script);
+  EXPECT_THAT(*script, HasSubstr("\"denied https://dashboard.corp.example\\n\""));
   post(show(1, "x"));
   EXPECT_TRUE(outlet.shown.empty());
   center->set_system_permission(true);
@@ -329,7 +332,9 @@ TEST_F(NotificationsOffTest, EveryPageIsDeniedAndNothingShows) {
   post(message("badge", ",\"count\":1"));
   EXPECT_TRUE(outlet.shown.empty());
   EXPECT_TRUE(outlet.badges.empty());
-  EXPECT_THAT(*center->script(), HasSubstr("\"denied *\\n\""));
+  auto script = center->script();
+  ASSERT_TRUE(script);
+  EXPECT_THAT(*script, HasSubstr("\"denied *\\n\""));
 }
 
 TEST(PermissionStore, KeptInAFileAcrossStarts) {

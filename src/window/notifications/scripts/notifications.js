@@ -25,9 +25,12 @@
   var defineProperty = Object.defineProperty;
 
   var origin = window.location.origin;
-  var doc = Array.prototype.map.call(randomValues(new Uint32Array(4)), function (n) {
-    return n.toString(16);
-  }).join('-');
+  function newDocumentId() {
+    return Array.prototype.map.call(randomValues(new Uint32Array(4)), function (n) {
+      return n.toString(16);
+    }).join('-');
+  }
+  var doc = newDocumentId();
 
   function remembered() {
     var state = 'default';
@@ -176,6 +179,18 @@
       if (notification) fire(notification, message.event);
     }
   }
+
+  // A document brought back from the back-forward cache is a new document to the shell, which closed
+  // what it showed when it was left: it starts afresh under a new id.
+  listen.call(window, 'pageshow', function (event) {
+    if (!event.persisted) return;
+    doc = newDocumentId();
+    live.forEach(function (notification) {
+      var state = internals.get(notification);
+      if (state) state.closed = true;
+    });
+    live.clear();
+  });
 
   defineProperty(window, '__VANTREL_NOTIFICATIONS__', {
     value: Object.freeze({ deliver: deliver }),
