@@ -44,7 +44,7 @@ static void write_json_string(GString *out, const char *text) {
   g_string_append_c(out, '"');
 }
 
-/* Strings, booleans and numbers are written as JSON values; anything else as its GVariant text. */
+/* Strings, string arrays, booleans and numbers are written as JSON values; anything else as its GVariant text. */
 static void write_value(GString *out, GVariant *value) {
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
     write_json_string(out, g_variant_get_string(value, NULL));
@@ -58,7 +58,17 @@ static void write_value(GString *out, GVariant *value) {
     g_string_append_printf(out, "%d", g_variant_get_int32(value));
   else if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
     g_string_append_printf(out, "%u", g_variant_get_uint32(value));
-  else {
+  else if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
+    g_string_append_c(out, '[');
+    for (gsize i = 0; i < g_variant_n_children(value); ++i) {
+      GVariant *item = g_variant_get_child_value(value, i);
+      if (i)
+        g_string_append_c(out, ',');
+      write_json_string(out, g_variant_get_string(item, NULL));
+      g_variant_unref(item);
+    }
+    g_string_append_c(out, ']');
+  } else {
     gchar *text = g_variant_print(value, FALSE);
     write_json_string(out, text);
     g_free(text);

@@ -163,7 +163,7 @@ class Notifications(NotificationTestCase):
     def _root_window(self, app):
         return int(app._xdotool("search", "--maxdepth", 0, "--name", "").split()[0])
 
-    def test_sub_frames_are_refused(self):
+    def test_sub_frames_and_outside_pages_are_refused(self):
         self.scenario("""
             Notification.requestPermission().then(function (state) {
               report("top", state);
@@ -178,11 +178,14 @@ class Notifications(NotificationTestCase):
         """, host="dashboard.corp-example.test")
         app = self.launch()
         self.assertEqual(self.wait_report("top"), "granted")
-        for host in ["dashboard.corp-example.test", "app.corp-example.test", "example.test"]:
+        for host in ["dashboard.corp-example.test", "app.corp-example.test"]:
             with self.subTest(frame=host):
                 self.assertEqual(self.wait_report(f"frame-request-{host}"), "denied")
                 self.assertEqual(self.wait_report(f"frame-error-{host}"), "error")
                 self.wait_report(f"frame-done-{host}")
+        # An outside page gets nowhere near: the navigation policy hands its frame to the browser.
+        self.wait_launcher_calls(1)
+        self.assertEqual(self.server.requests(host="example.test"), [])
         self.assertEqual(self.server.reports("frame-show-dashboard.corp-example.test"), [])
         self.assertEqual(self.records("Notify"), [])
         self.assertEqual(self.records("Update"), [])
