@@ -9,8 +9,8 @@
 #include "window/bridge/page_bridge.hpp"
 #include "window/navigation/external_opener.hpp"
 #include "window/navigation/navigation_policy.hpp"
-#include "window/notifications/notification_center.hpp"
 #include "window/notices/refusal_notice.hpp"
+#include "window/notifications/notification_center.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
 

@@ -27,13 +27,13 @@ static const char introspection[] =
     "<signal name='ActivationToken'><arg type='u'/><arg type='s'/></signal>"
     "</interface></node>";
 
-static FILE *record;
-static GDBusConnection *bus;
+static FILE* record;
+static GDBusConnection* bus;
 static guint32 last_id;
 
-static void write_json_string(GString *out, const char *text) {
+static void write_json_string(GString* out, const char* text) {
   g_string_append_c(out, '"');
-  for (const unsigned char *p = (const unsigned char *)text; *p; ++p) {
+  for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
     if (*p == '"' || *p == '\\')
       g_string_append_printf(out, "\\%c", *p);
     else if (*p < 0x20)
@@ -44,8 +44,9 @@ static void write_json_string(GString *out, const char *text) {
   g_string_append_c(out, '"');
 }
 
-/* Strings, string arrays, booleans and numbers are written as JSON values; anything else as its GVariant text. */
-static void write_value(GString *out, GVariant *value) {
+/* Strings, string arrays, booleans and numbers are written as JSON values; anything else as its GVariant
+ * text. */
+static void write_value(GString* out, GVariant* value) {
   if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
     write_json_string(out, g_variant_get_string(value, NULL));
   else if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
@@ -61,7 +62,7 @@ static void write_value(GString *out, GVariant *value) {
   else if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
     g_string_append_c(out, '[');
     for (gsize i = 0; i < g_variant_n_children(value); ++i) {
-      GVariant *item = g_variant_get_child_value(value, i);
+      GVariant* item = g_variant_get_child_value(value, i);
       if (i)
         g_string_append_c(out, ',');
       write_json_string(out, g_variant_get_string(item, NULL));
@@ -69,16 +70,16 @@ static void write_value(GString *out, GVariant *value) {
     }
     g_string_append_c(out, ']');
   } else {
-    gchar *text = g_variant_print(value, FALSE);
+    gchar* text = g_variant_print(value, FALSE);
     write_json_string(out, text);
     g_free(text);
   }
 }
 
-static void write_dict(GString *out, GVariant *dict) {
+static void write_dict(GString* out, GVariant* dict) {
   GVariantIter iter;
-  const char *key;
-  GVariant *value;
+  const char* key;
+  GVariant* value;
   gboolean first = TRUE;
   g_string_append_c(out, '{');
   g_variant_iter_init(&iter, dict);
@@ -94,22 +95,24 @@ static void write_dict(GString *out, GVariant *dict) {
   g_string_append_c(out, '}');
 }
 
-static void emit_line(GString *line) {
+static void emit_line(GString* line) {
   fprintf(record, "%s\n", line->str);
   fflush(record);
   g_string_free(line, TRUE);
 }
 
-static void on_method(GDBusConnection *connection, const char *sender, const char *path, const char *interface,
-                      const char *method, GVariant *parameters, GDBusMethodInvocation *invocation, gpointer data) {
+static void on_method(GDBusConnection* connection, const char* sender, const char* path,
+                      const char* interface, const char* method, GVariant* parameters,
+                      GDBusMethodInvocation* invocation, gpointer data) {
   (void)connection, (void)sender, (void)path, (void)interface, (void)data;
-  GString *line = g_string_new("{\"call\":");
+  GString* line = g_string_new("{\"call\":");
   write_json_string(line, method);
   if (strcmp(method, "GetCapabilities") == 0) {
-    const char *caps[] = {"body", "body-markup", "actions", NULL};
+    const char* caps[] = {"body", "body-markup", "actions", NULL};
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
   } else if (strcmp(method, "GetServerInformation") == 0) {
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "test-server", "tests", "1", "1.2"));
+    g_dbus_method_invocation_return_value(invocation,
+                                          g_variant_new("(ssss)", "test-server", "tests", "1", "1.2"));
   } else if (strcmp(method, "Notify") == 0) {
     const char *app_name, *icon, *summary, *body;
     guint32 replaces;
@@ -139,24 +142,27 @@ static void on_method(GDBusConnection *connection, const char *sender, const cha
     g_variant_get(parameters, "(u)", &id);
     g_string_append_printf(line, ",\"id\":%u", id);
     g_dbus_method_invocation_return_value(invocation, NULL);
-    g_dbus_connection_emit_signal(bus, NULL, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                  "NotificationClosed", g_variant_new("(uu)", id, 3), NULL);
+    g_dbus_connection_emit_signal(bus, NULL, "/org/freedesktop/Notifications",
+                                  "org.freedesktop.Notifications", "NotificationClosed",
+                                  g_variant_new("(uu)", id, 3), NULL);
   } else {
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod", method);
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                               method);
   }
   g_string_append_c(line, '}');
   emit_line(line);
 }
 
-static void on_launcher_entry(GDBusConnection *connection, const char *sender, const char *path,
-                              const char *interface, const char *signal, GVariant *parameters, gpointer data) {
+static void on_launcher_entry(GDBusConnection* connection, const char* sender, const char* path,
+                              const char* interface, const char* signal, GVariant* parameters,
+                              gpointer data) {
   (void)connection, (void)sender, (void)path, (void)interface, (void)data;
   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv})")))
     return;
-  const char *uri;
-  GVariant *properties;
+  const char* uri;
+  GVariant* properties;
   g_variant_get(parameters, "(&s@a{sv})", &uri, &properties);
-  GString *line = g_string_new("{\"signal\":");
+  GString* line = g_string_new("{\"signal\":");
   write_json_string(line, signal);
   g_string_append(line, ",\"app_uri\":");
   write_json_string(line, uri);
@@ -167,15 +173,15 @@ static void on_launcher_entry(GDBusConnection *connection, const char *sender, c
   emit_line(line);
 }
 
-static void emit(const char *name, GVariant *parameters) {
-  g_dbus_connection_emit_signal(bus, NULL, "/org/freedesktop/Notifications", "org.freedesktop.Notifications", name,
-                                parameters, NULL);
+static void emit(const char* name, GVariant* parameters) {
+  g_dbus_connection_emit_signal(bus, NULL, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                name, parameters, NULL);
   g_dbus_connection_flush_sync(bus, NULL, NULL);
 }
 
 static gboolean on_command(gint fd, GIOCondition condition, gpointer loop) {
   (void)condition;
-  static GString *pending;
+  static GString* pending;
   if (!pending)
     pending = g_string_new(NULL);
   char chunk[512];
@@ -185,7 +191,7 @@ static gboolean on_command(gint fd, GIOCondition condition, gpointer loop) {
     return G_SOURCE_REMOVE;
   }
   g_string_append_len(pending, chunk, n);
-  char *newline;
+  char* newline;
   while ((newline = strchr(pending->str, '\n'))) {
     *newline = '\0';
     guint32 id = 0;
@@ -203,13 +209,13 @@ static gboolean on_command(gint fd, GIOCondition condition, gpointer loop) {
   return G_SOURCE_CONTINUE;
 }
 
-static void on_name_acquired(GDBusConnection *connection, const char *name, gpointer data) {
+static void on_name_acquired(GDBusConnection* connection, const char* name, gpointer data) {
   (void)connection, (void)name, (void)data;
   printf("ready\n");
   fflush(stdout);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s RECORD-FILE\n", argv[0]);
     return 2;
@@ -219,19 +225,19 @@ int main(int argc, char **argv) {
     perror(argv[1]);
     return 1;
   }
-  GError *error = NULL;
+  GError* error = NULL;
   bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, &error);
   if (!bus) {
     fprintf(stderr, "no session bus: %s\n", error->message);
     return 1;
   }
-  GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(introspection, NULL);
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, NULL);
   static const GDBusInterfaceVTable vtable = {on_method, NULL, NULL, {0}};
-  g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, NULL, NULL,
-                                    NULL);
+  g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, NULL,
+                                    NULL, NULL);
   g_dbus_connection_signal_subscribe(bus, NULL, "com.canonical.Unity.LauncherEntry", NULL, NULL, NULL,
                                      G_DBUS_SIGNAL_FLAGS_NONE, on_launcher_entry, NULL, NULL);
-  GMainLoop *loop = g_main_loop_new(NULL, FALSE);
+  GMainLoop* loop = g_main_loop_new(NULL, FALSE);
   g_unix_fd_add(0, G_IO_IN | G_IO_HUP, on_command, loop);
   g_bus_own_name_on_connection(bus, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE,
                                on_name_acquired, NULL, NULL, NULL);

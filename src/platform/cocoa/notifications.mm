@@ -48,7 +48,8 @@ std::string origin_of(const std::string& address) {
 // The outlet of the core's centre, and the message handler of the top document's script. WebKit's user
 // content controller keeps it; it holds the web view weakly.
 @interface VantrelNotificationHandler : NSObject <WKScriptMessageHandler>
-- (instancetype)initWithWebView:(WKWebView*)webView settings:(const vantrel::platform::WebViewSettings&)settings;
+- (instancetype)initWithWebView:(WKWebView*)webView
+                       settings:(const vantrel::platform::WebViewSettings&)settings;
 - (void)installScripts;
 - (void)responded:(NSString*)identifier clicked:(BOOL)clicked;
 - (void)documentCommitted;
@@ -74,8 +75,9 @@ class CocoaOutlet final : public vantrel::window::NotificationOutlet {
     // WebKit exempts pages that use its own notifications from App Nap; a page using this script is
     // invisible to that, so while it may notify the process holds an activity of its own.
     if (awake && !activity_) {
-      activity_ = [[NSProcessInfo processInfo] beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
-                                                                 reason:@"The dashboard may notify"];
+      activity_ =
+          [[NSProcessInfo processInfo] beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
+                                                         reason:@"The dashboard may notify"];
     } else if (!awake && activity_) {
       [[NSProcessInfo processInfo] endActivity:activity_];
       activity_ = nil;
@@ -104,7 +106,8 @@ class CocoaOutlet final : public vantrel::window::NotificationOutlet {
   std::unique_ptr<CocoaOutlet> _outlet;
 }
 
-- (instancetype)initWithWebView:(WKWebView*)webView settings:(const vantrel::platform::WebViewSettings&)settings {
+- (instancetype)initWithWebView:(WKWebView*)webView
+                       settings:(const vantrel::platform::WebViewSettings&)settings {
   if ((self = [super init])) {
     _webView = webView;
     _settings = settings;
@@ -383,10 +386,11 @@ void attach_notifications(WKWebView* web_view, const WebViewSettings& settings) 
                                                    error:nil];
     path = to_std_string([[folder URLByAppendingPathComponent:@"notification-permissions"] path]);
   }
-  settings.notifications->attach(handler.outlet,
-                                 path.empty() ? window::PermissionStore() : window::PermissionStore::open(path));
-  [[[web_view configuration] userContentController] addScriptMessageHandler:handler
-                                                                       name:to_ns_string(window::kNotificationHandlerName)];
+  settings.notifications->attach(
+      handler.outlet, path.empty() ? window::PermissionStore() : window::PermissionStore::open(path));
+  [[[web_view configuration] userContentController]
+      addScriptMessageHandler:handler
+                         name:to_ns_string(window::kNotificationHandlerName)];
   [handler installScripts];
   NSNotificationCenter* events = [NSNotificationCenter defaultCenter];
   [events addObserver:handler

@@ -34,8 +34,8 @@ struct DesktopNotifier::Shared {
   std::deque<window::SystemNotification> queued;
   std::map<std::uint64_t, guint32> server_id;  // our id -> the server's
   std::map<guint32, std::uint64_t> our_id;
-  std::map<guint32, std::string> tokens;        // activation tokens waiting for their action
-  std::vector<std::uint64_t> withdrawn_early;   // withdrawn before the server answered
+  std::map<guint32, std::string> tokens;       // activation tokens waiting for their action
+  std::vector<std::uint64_t> withdrawn_early;  // withdrawn before the server answered
   std::string launcher_uri;
   std::string launcher_path;
 
@@ -84,8 +84,7 @@ void send_notification(const std::shared_ptr<DesktopNotifier::Shared>& state,
       replaces = found->second;
     state->forget(*notification.replaces);
   }
-  std::string body =
-      state->body_markup ? window::escape_markup(notification.body) : notification.body;
+  std::string body = state->body_markup ? window::escape_markup(notification.body) : notification.body;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");
@@ -181,13 +180,15 @@ void query_capabilities(const std::shared_ptr<DesktopNotifier::Shared>& state) {
 
 }  // namespace
 
-DesktopNotifier::DesktopNotifier(std::string identifier, std::string app_name, DesktopNotificationEvents events)
+DesktopNotifier::DesktopNotifier(std::string identifier, std::string app_name,
+                                 DesktopNotificationEvents events)
     : shared_(std::make_shared<Shared>()) {
   shared_->identifier = std::move(identifier);
   shared_->app_name = std::move(app_name);
   shared_->events = std::move(events);
   shared_->launcher_uri = "application://" + shared_->identifier + ".desktop";
-  shared_->launcher_path = "/com/canonical/unity/launcherentry/" + std::to_string(g_str_hash(shared_->launcher_uri.c_str()));
+  shared_->launcher_path =
+      "/com/canonical/unity/launcherentry/" + std::to_string(g_str_hash(shared_->launcher_uri.c_str()));
   GError* error = nullptr;
   shared_->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (error)
@@ -277,12 +278,13 @@ void DesktopNotifier::show_badge(const window::Badge& badge) {
   bool visible = badge.kind == window::Badge::Kind::kCount;
   GVariantBuilder properties;
   g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&properties, "{sv}", "count",
-                        g_variant_new_int64(static_cast<gint64>(std::min<unsigned long long>(badge.count, G_MAXINT64))));
+  g_variant_builder_add(
+      &properties, "{sv}", "count",
+      g_variant_new_int64(static_cast<gint64>(std::min<unsigned long long>(badge.count, G_MAXINT64))));
   g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(visible));
-  g_dbus_connection_emit_signal(shared_->bus, nullptr, shared_->launcher_path.c_str(),
-                                "com.canonical.Unity.LauncherEntry", "Update",
-                                g_variant_new("(sa{sv})", shared_->launcher_uri.c_str(), &properties), nullptr);
+  g_dbus_connection_emit_signal(
+      shared_->bus, nullptr, shared_->launcher_path.c_str(), "com.canonical.Unity.LauncherEntry", "Update",
+      g_variant_new("(sa{sv})", shared_->launcher_uri.c_str(), &properties), nullptr);
 }
 
 void DesktopNotifier::flush() {

@@ -31,8 +31,8 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
   GtkNotificationOutlet(WebKitWebView* view, std::shared_ptr<window::NotificationCenter> center)
       : view_(view),
         center_(std::move(center)),
-        notifier_(std::string(build_config::kIdentifier), g_get_application_name() ? g_get_application_name() : "",
-                  events()) {}
+        notifier_(std::string(build_config::kIdentifier),
+                  g_get_application_name() ? g_get_application_name() : "", events()) {}
 
   ~GtkNotificationOutlet() override {
     if (script_)
@@ -110,7 +110,8 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
   static void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
     // A page that went in the meantime takes no message; nothing more to do.
     GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     if (value)
       g_object_unref(value);
     if (error)
@@ -197,8 +198,8 @@ void attach_notifications(WebKitWebView* view, const WebViewSettings& settings) 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   std::string handler(window::kNotificationHandlerName);
   webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
-  g_signal_connect_object(content, ("script-message-received::" + handler).c_str(), G_CALLBACK(on_message), view,
-                          G_CONNECT_DEFAULT);
+  g_signal_connect_object(content, ("script-message-received::" + handler).c_str(), G_CALLBACK(on_message),
+                          view, G_CONNECT_DEFAULT);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "destroy", G_CALLBACK(on_destroy), nullptr);
   if (GtkApplication* app = application())

@@ -184,7 +184,8 @@ void NotificationCenter::permission_answered(bool granted) {
   bool changed = false;
   for (const auto& origin : waiting) {
     if (store_.get(origin) == NotificationPermission::kDefault) {
-      auto saved = store_.set(origin, granted ? NotificationPermission::kGranted : NotificationPermission::kDenied);
+      auto saved =
+          store_.set(origin, granted ? NotificationPermission::kGranted : NotificationPermission::kDenied);
       if (!saved)
         config_.diagnostics("Vantrel: the notification permission was not saved: " + saved.error().text());
       changed = true;
@@ -342,8 +343,8 @@ void NotificationCenter::on_wake() {
     outlet_->show_badge(*badge);
   } else if (auto due = badge_.due()) {
     wake_pending_ = true;
-    outlet_->wake_after(std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - now()),
-                                 std::chrono::milliseconds(1)));
+    outlet_->wake_after(
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - now()), std::chrono::milliseconds(1)));
   }
 }
 

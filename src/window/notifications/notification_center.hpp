@@ -76,8 +76,8 @@ struct NotificationConfig {
   std::string allowed_domain;
   std::vector<std::string> sign_in_hosts;
   std::string dashboard_origin;
-  std::string key;  // the per-process key only the top document's script knows
-  std::function<PacingClock::time_point()> clock;           // default: the steady clock
+  std::string key;                                 // the per-process key only the top document's script knows
+  std::function<PacingClock::time_point()> clock;  // default: the steady clock
   std::function<void(std::string_view line)> diagnostics;  // default: standard error
 };
 

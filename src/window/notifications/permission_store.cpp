@@ -6,7 +6,8 @@
 
 namespace vantrel::window {
 
-std::string PermissionStore::to_text(const std::map<std::string, NotificationPermission, std::less<>>& entries) {
+std::string PermissionStore::to_text(
+    const std::map<std::string, NotificationPermission, std::less<>>& entries) {
   std::string out;
   for (const auto& [origin, permission] : entries) {
     if (permission == NotificationPermission::kDefault)

@@ -51,7 +51,8 @@ std::string show(std::uint32_t id, const std::string& title, const std::string& 
 }
 
 std::string event(std::uint32_t id, const std::string& name, const std::string& doc = "doc1") {
-  return "{\"type\":\"event\",\"doc\":\"" + doc + "\",\"id\":" + std::to_string(id) + ",\"event\":\"" + name + "\"}";
+  return "{\"type\":\"event\",\"doc\":\"" + doc + "\",\"id\":" + std::to_string(id) + ",\"event\":\"" + name +
+         "\"}";
 }
 
 std::string permission(const std::string& state, const std::string& origin = kDashboard) {
@@ -149,10 +150,14 @@ TEST_F(NotificationCenterTest, WhoIsRefused) {
       {"not JSON", "show", engine_sender(), {}},
       {"a sign-in host", show(1, "t"), engine_sender("https://login.idp.example"), {event(1, "error")}},
       {"an outside page", show(1, "t"), engine_sender("https://example.net"), {event(1, "error")}},
-      {"a sign-in host asking", message("permission"), engine_sender("https://login.idp.example"),
+      {"a sign-in host asking",
+       message("permission"),
+       engine_sender("https://login.idp.example"),
        {permission("denied", "https://login.idp.example")}},
       {"a script origin the view does not show", show(1, "t"), view_elsewhere, {}},
-      {"the engine's origin holds over the script's", show(1, "t", ""), engine_sender("https://example.net"),
+      {"the engine's origin holds over the script's",
+       show(1, "t", ""),
+       engine_sender("https://example.net"),
        {event(1, "error")}},
   };
   for (const Case& c : cases) {
@@ -176,7 +181,10 @@ TEST_F(NotificationCenterTest, WithoutPermissionAShowIsAnError) {
 TEST_F(NotificationCenterTest, TextIsCleanedAndEventsFollowTheSystem) {
   grant();
   std::string long_body(500, 'b');
-  post(show(1, "Build \xe2\x80\xae" "failed\n", ",\"body\":\"" + long_body + "\",\"silent\":1"));
+  post(show(1,
+            "Build \xe2\x80\xae"
+            "failed\n",
+            ",\"body\":\"" + long_body + "\",\"silent\":1"));
   ASSERT_EQ(outlet.shown.size(), 1u);
   const SystemNotification& n = outlet.shown[0];
   EXPECT_EQ(n.title, "Build failed ");

@@ -57,17 +57,35 @@ TEST(NotificationRules, TextIsCleanedAndCut) {
       {"plain text stays", "Approval needed", kTitleLimit, "Approval needed"},
       {"markup is text, not removed", "<b>bold</b> & <a href=x>", kBodyLimit, "<b>bold</b> & <a href=x>"},
       {"line breaks and tabs become spaces", "one\ntwo\tthree\r", kBodyLimit, "one two three "},
-      {"other C0 controls go", std::string("a\x01\x07\x1b" "b\x7f", 6), kBodyLimit, "ab"},
-      {"C1 controls go", "a\xc2\x85\xc2\x9b" "b", kBodyLimit, "ab"},
+      {"other C0 controls go",
+       std::string("a\x01\x07\x1b"
+                   "b\x7f",
+                   6),
+       kBodyLimit, "ab"},
+      {"C1 controls go",
+       "a\xc2\x85\xc2\x9b"
+       "b",
+       kBodyLimit, "ab"},
       {"bidi overrides and isolates go", "pay\xe2\x80\xaelive\xe2\x80\xac \xe2\x81\xa6x\xe2\x81\xa9",
        kBodyLimit, "paylive x"},
-      {"direction marks go", "a\xe2\x80\x8e" "b\xe2\x80\x8f", kBodyLimit, "ab"},
+      {"direction marks go",
+       "a\xe2\x80\x8e"
+       "b\xe2\x80\x8f",
+       kBodyLimit, "ab"},
       {"an exact fit stays", a120, kTitleLimit, a120},
       {"one more is cut", a120 + "b", kTitleLimit, a120},
       {"cut on code points, not bytes", "\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9"},
       {"a four-byte character counts once", "\xf0\x9f\x94\x94!", 2, "\xf0\x9f\x94\x94!"},
-      {"removed characters do not count", "\xe2\x80\xae" "abc", 3, "abc"},
-      {"invalid UTF-8 becomes U+FFFD", "a\xff" "b", kBodyLimit, "a\xef\xbf\xbd" "b"},
+      {"removed characters do not count",
+       "\xe2\x80\xae"
+       "abc",
+       3, "abc"},
+      {"invalid UTF-8 becomes U+FFFD",
+       "a\xff"
+       "b",
+       kBodyLimit,
+       "a\xef\xbf\xbd"
+       "b"},
       {"a truncated sequence becomes U+FFFD", "a\xe2\x80", kBodyLimit, "a\xef\xbf\xbd\xef\xbf\xbd"},
       {"an encoded surrogate becomes U+FFFD", "\xed\xa0\x80", 1, "\xef\xbf\xbd"},
       {"an overlong form becomes U+FFFD", "\xc0\xaf", 1, "\xef\xbf\xbd"},
@@ -88,16 +106,16 @@ TEST(NotificationRules, BadgeLabel) {
     const char* label;
   };
   const Case cases[] = {
-      {Badge::none(), ""},     {Badge::of(0), ""},         {Badge::flag(), "\u2022"},
-      {Badge::of(1), "1"},     {Badge::of(99), "99"},      {Badge::of(100), "99+"},
-      {Badge::of(4294967295ULL), "99+"},
+      {Badge::none(), ""},   {Badge::of(0), ""},      {Badge::flag(), "\u2022"},         {Badge::of(1), "1"},
+      {Badge::of(99), "99"}, {Badge::of(100), "99+"}, {Badge::of(4294967295ULL), "99+"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(badge_label(c.badge), c.label) << c.badge.count;
 }
 
 TEST(NotificationRules, PermissionNames) {
-  for (auto p : {NotificationPermission::kDefault, NotificationPermission::kGranted, NotificationPermission::kDenied})
+  for (auto p :
+       {NotificationPermission::kDefault, NotificationPermission::kGranted, NotificationPermission::kDenied})
     EXPECT_EQ(permission_from_name(permission_name(p)), p);
   EXPECT_FALSE(permission_from_name("Granted"));
 }
