@@ -95,7 +95,7 @@ class Notifications(NotificationTestCase):
         # Cut at 400 code points, then escaped for a server that reads markup.
         cut = body[:400]
         escaped = (cut.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-                   .replace('"', "&quot;").replace("'", "&apos;"))
+                   .replace('"', "&quot;").replace("'", "&#39;"))
         self.assertEqual(notify["body"], escaped)
 
         # The answer is remembered: the next start knows it before the page runs.

@@ -7,6 +7,8 @@
 #include <deque>
 #include <utility>
 
+#include "window/markup_escape.hpp"
+
 namespace vantrel::platform::gtk {
 namespace {
 
@@ -84,7 +86,7 @@ void send_notification(const std::shared_ptr<DesktopNotifier::Shared>& state,
       replaces = found->second;
     state->forget(*notification.replaces);
   }
-  std::string body = state->body_markup ? window::escape_markup(notification.body) : notification.body;
+  std::string body = state->body_markup ? escape_markup(notification.body) : notification.body;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", "default");

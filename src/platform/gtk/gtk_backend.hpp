@@ -42,5 +42,7 @@ void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* co
                          const WebViewSettings& settings);
 // Page bridge: what needs the web view itself (answers on the second path).
 void attach_page_bridge(WebKitWebView* view, const WebViewSettings& settings);
+// The completion of webkit_web_view_call_async_javascript_function for a call whose result nobody needs.
+void finish_page_call(GObject* view, GAsyncResult* result, gpointer);
 
 }  // namespace vantrel::platform::gtk

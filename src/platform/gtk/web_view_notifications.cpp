@@ -74,7 +74,7 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
     std::string_view body = window::NotificationCenter::deliver_function_body();
     webkit_web_view_call_async_javascript_function(view_, body.data(), static_cast<gssize>(body.size()),
                                                    g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                   on_delivered, nullptr);
+                                                   finish_page_call, nullptr);
   }
   void wake_after(std::chrono::milliseconds delay) override {
     if (wake_source_)
@@ -105,17 +105,6 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
     if (!token.empty())
       gtk_window_set_startup_id(window, token.c_str());
     gtk_window_present(window);
-  }
-
-  static void on_delivered(GObject* view, GAsyncResult* result, gpointer) {
-    // A page that went in the meantime takes no message; nothing more to do.
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value)
-      g_object_unref(value);
-    if (error)
-      g_error_free(error);
   }
 
   static gboolean on_wake(gpointer data) {

@@ -320,10 +320,14 @@ void NotificationCenter::shutdown() {
   outlet_ = nullptr;
 }
 
+void NotificationCenter::show_badge_now(const Badge& badge) {
+  badge_shown_ = badge.kind != Badge::Kind::kNone;
+  outlet_->show_badge(badge);
+}
+
 void NotificationCenter::on_badge(const Badge& badge) {
   if (auto now_shown = badge_.offer(badge, now())) {
-    badge_shown_ = now_shown->kind != Badge::Kind::kNone;
-    outlet_->show_badge(*now_shown);
+    show_badge_now(*now_shown);
     return;
   }
   auto due = badge_.due();
@@ -339,8 +343,7 @@ void NotificationCenter::on_wake() {
   if (!outlet_)
     return;
   if (auto badge = badge_.flush(now())) {
-    badge_shown_ = badge->kind != Badge::Kind::kNone;
-    outlet_->show_badge(*badge);
+    show_badge_now(*badge);
   } else if (auto due = badge_.due()) {
     wake_pending_ = true;
     outlet_->wake_after(

@@ -131,6 +131,7 @@ class NotificationCenter {
   void on_show(const NotificationMessage& message, const std::string& origin);
   void on_page_close(const NotificationMessage& message);
   void on_badge(const Badge& badge);
+  void show_badge_now(const Badge& badge);
   void send_event(const Open& open, std::string_view event);
   void send_event(const std::string& doc, std::uint32_t id, std::string_view event);
   void send_permission(const std::string& origin);

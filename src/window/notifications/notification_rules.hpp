@@ -43,10 +43,6 @@ inline constexpr std::size_t kTagLimit = 64;
 // `limit` code points, never inside one.
 std::string clean_notification_text(std::string_view text, std::size_t limit);
 
-// `text` with "&", "<", ">", "'" and "\"" written as entities, for a notification server that reads
-// the body as markup.
-std::string escape_markup(std::string_view text);
-
 // The Dock tile's label for a badge: nothing for no badge, "•" for a flag, the number up to 99, else
 // "99+".
 struct Badge {

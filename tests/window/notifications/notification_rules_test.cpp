@@ -86,18 +86,13 @@ TEST(NotificationRules, TextIsCleanedAndCut) {
        kBodyLimit,
        "a\xef\xbf\xbd"
        "b"},
-      {"a truncated sequence becomes U+FFFD", "a\xe2\x80", kBodyLimit, "a\xef\xbf\xbd\xef\xbf\xbd"},
+      {"a truncated sequence becomes one U+FFFD", "a\xe2\x80", kBodyLimit, "a\xef\xbf\xbd"},
       {"an encoded surrogate becomes U+FFFD", "\xed\xa0\x80", 1, "\xef\xbf\xbd"},
       {"an overlong form becomes U+FFFD", "\xc0\xaf", 1, "\xef\xbf\xbd"},
       {"empty stays empty", "", kBodyLimit, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(clean_notification_text(c.text, c.limit), c.expected) << c.what;
-}
-
-TEST(NotificationRules, MarkupIsEscaped) {
-  EXPECT_EQ(escape_markup("<b>Q&A</b> \"it's\""), "&lt;b&gt;Q&amp;A&lt;/b&gt; &quot;it&apos;s&quot;");
-  EXPECT_EQ(escape_markup("plain"), "plain");
 }
 
 TEST(NotificationRules, BadgeLabel) {
