@@ -112,3 +112,10 @@ function(vantrel_check_sign_in_hosts hosts domain)
     message(FATAL_ERROR "Build setting VANTREL_SIGN_IN_HOSTS = \"${hosts}\" is invalid:${problems}")
   endif()
 endfunction()
+
+# vantrel_check_notifications(VALUE): "ask" lets the organisation's pages ask to notify; "off" denies them.
+function(vantrel_check_notifications value)
+  if(NOT value STREQUAL "ask" AND NOT value STREQUAL "off")
+    _vantrel_setting_error(VANTREL_NOTIFICATIONS "${value}" "it must be ask or off")
+  endif()
+endfunction()

@@ -11,6 +11,9 @@ set(VANTREL_ALLOWED_DOMAIN "meridianwork.example" CACHE STRING "Organisation dom
 set(VANTREL_DASHBOARD_URL "https://dashboard.meridianwork.example/" CACHE STRING "Start address of the window")
 set(VANTREL_ORG_LABEL "meridianwork" CACHE STRING "Organisation label inside the identifier com.<label>.vantrel")
 set(VANTREL_LAUNCHER "/usr/bin/xdg-open" CACHE STRING "Linux: program that opens outside addresses in the default browser")
+set(VANTREL_NOTIFICATIONS "ask" CACHE STRING
+  "Notifications and the badge from the organisation's pages: ask (pages may ask for permission) or off (denied, nothing shown)")
+set_property(CACHE VANTREL_NOTIFICATIONS PROPERTY STRINGS ask off)
 set(VANTREL_SIGN_IN_HOSTS "" CACHE STRING
   "Identity provider hosts whose https pages load in the window, a ;-list: host exactly, or .host for it and its sub-domains")
 
@@ -18,12 +21,21 @@ set(_VANTREL_SETTINGS_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/build_config.cpp.in)
 
 include(${CMAKE_CURRENT_LIST_DIR}/CheckSettings.cmake)
 
-# vantrel_add_settings(TARGET URL DOMAIN LABEL LAUNCHER DEMO [MOCK_CAPTURE_DEVICES] [SIGN_IN_HOSTS host...]):
-# a library holding one set of checked settings. MOCK_CAPTURE_DEVICES (end-to-end builds only) lets the
-# engine's simulated camera and microphone stand in for devices a test machine does not have.
+# vantrel_add_settings(TARGET URL DOMAIN LABEL LAUNCHER DEMO [MOCK_CAPTURE_DEVICES] [NOTIFICATIONS ask|off]
+# [SIGN_IN_HOSTS host...]): a library holding one set of checked settings. MOCK_CAPTURE_DEVICES (end-to-end
+# builds only) lets the engine's simulated camera and microphone stand in for devices a test machine does
+# not have. NOTIFICATIONS defaults to ask.
 function(vantrel_add_settings target url domain label launcher demo)
-  cmake_parse_arguments(PARSE_ARGV 6 arg "MOCK_CAPTURE_DEVICES" "" "SIGN_IN_HOSTS")
+  cmake_parse_arguments(PARSE_ARGV 6 arg "MOCK_CAPTURE_DEVICES" "NOTIFICATIONS" "SIGN_IN_HOSTS")
   vantrel_check_settings("${url}" "${domain}" "${label}" "${launcher}" "${demo}")
+  if(NOT DEFINED arg_NOTIFICATIONS AND NOT "NOTIFICATIONS" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+    set(arg_NOTIFICATIONS ask)
+  endif()
+  vantrel_check_notifications("${arg_NOTIFICATIONS}")
+  set(VANTREL_NOTIFICATIONS_OFF false)
+  if(arg_NOTIFICATIONS STREQUAL "off")
+    set(VANTREL_NOTIFICATIONS_OFF true)
+  endif()
   vantrel_check_sign_in_hosts("${arg_SIGN_IN_HOSTS}" "${domain}")
   set(VANTREL_MOCK_CAPTURE_DEVICES false)
   if(arg_MOCK_CAPTURE_DEVICES)
@@ -50,7 +62,8 @@ function(vantrel_add_settings target url domain label launcher demo)
 endfunction()
 
 vantrel_add_settings(vantrel_settings "${VANTREL_DASHBOARD_URL}" "${VANTREL_ALLOWED_DOMAIN}"
-  "${VANTREL_ORG_LABEL}" "${VANTREL_LAUNCHER}" "${VANTREL_DEMO}" SIGN_IN_HOSTS ${VANTREL_SIGN_IN_HOSTS})
+  "${VANTREL_ORG_LABEL}" "${VANTREL_LAUNCHER}" "${VANTREL_DEMO}" NOTIFICATIONS "${VANTREL_NOTIFICATIONS}"
+  SIGN_IN_HOSTS ${VANTREL_SIGN_IN_HOSTS})
 message(STATUS "Vantrel: com.${VANTREL_ORG_LABEL}.vantrel, dashboard ${VANTREL_DASHBOARD_URL}, domain ${VANTREL_ALLOWED_DOMAIN}")
 if(VANTREL_SIGN_IN_HOSTS)
   list(JOIN VANTREL_SIGN_IN_HOSTS ", " _vantrel_sign_in)

@@ -12,6 +12,7 @@ extern const std::string_view kAllowedDomain;  // hosts equal to it or under it 
 extern const std::string_view kIdentifier;     // "com." + organisation label + ".vantrel"
 extern const std::string_view kLinuxLauncher;  // Linux: program that opens outside addresses
 extern const bool kMockCaptureDevices;         // end-to-end builds: simulated camera and microphone
+extern const bool kNotificationsOff;           // pages may not notify or set the badge
 // The identity provider's hosts whose https pages also load in the window ("host" exactly, ".host" for it
 // and its sub-domains); empty unless the build names some.
 extern const std::span<const std::string_view> kSignInHosts;

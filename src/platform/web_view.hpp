@@ -18,8 +18,9 @@ class LoadRecovery;
 class ClientCertificates;
 class SignInPopups;
 namespace window {
+class NotificationCenter;
 class PageBridge;
-}
+}  // namespace window
 }  // namespace vantrel
 
 namespace vantrel::platform {
@@ -62,6 +63,9 @@ struct WebViewSettings {
   // related to this web view (its opener). May be null: no new window ever opens, and the refusal is
   // reported as above.
   std::shared_ptr<SignInPopups> sign_in_popups;
+  // The page's notifications and badge: the backend installs its script in the top document, hands it
+  // the script's messages and the system's answers. May be null: no notifications.
+  std::shared_ptr<window::NotificationCenter> notifications;
 };
 
 // Creates the web view as the whole content of `window` and starts loading `start_url`.

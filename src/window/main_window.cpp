@@ -10,6 +10,7 @@
 #include "window/navigation/external_opener.hpp"
 #include "window/navigation/navigation_policy.hpp"
 #include "window/notices/refusal_notice.hpp"
+#include "window/notifications/notification_center.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
 #include "window/sign_in/client_certificates.hpp"
@@ -96,6 +97,15 @@ Result<void> create_main_window(Application& app) {
   if (!bridge)
     return bridge.error();
   web.bridge = std::move(bridge).value();
+
+  window::NotificationConfig notify;
+  notify.setting =
+      build_config::kNotificationsOff ? window::NotificationSetting::kOff : window::NotificationSetting::kAsk;
+  notify.allowed_domain = std::string(build_config::kAllowedDomain);
+  notify.sign_in_hosts = sign_in_hosts;
+  notify.dashboard_origin = start->origin();
+  notify.key = app.bridge_key().text;
+  web.notifications = std::make_shared<window::NotificationCenter>(std::move(notify));
 
   auto window = platform::create_window(main_window_settings());
   if (!window)

@@ -7,7 +7,7 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_settings.cmake")
 GOOD = dict(URL="https://dashboard.meridianwork.example/", DOMAIN="meridianwork.example", LABEL="meridianwork",
-            LAUNCHER="/usr/bin/xdg-open", DEMO="OFF", SIGN_IN_HOSTS="")
+            LAUNCHER="/usr/bin/xdg-open", DEMO="OFF", SIGN_IN_HOSTS="", NOTIFICATIONS="ask")
 
 
 def check(**changes):
@@ -23,7 +23,8 @@ class SettingsRules(unittest.TestCase):
         for changes in [{}, {"URL": "https://meridianwork.example/"}, {"URL": "https://a.b.meridianwork.example/"},
                         {"DOMAIN": "xn--bcher-kva.example", "URL": "https://dash.xn--bcher-kva.example/"},
                         {"DEMO": "ON", "DOMAIN": "localhost", "URL": "http://localhost:8765/"},
-                        {"DEMO": "ON", "DOMAIN": "localhost", "URL": "https://localhost/"}]:
+                        {"DEMO": "ON", "DOMAIN": "localhost", "URL": "https://localhost/"},
+                        {"NOTIFICATIONS": "off"}]:
             with self.subTest(changes=changes):
                 code, err = check(**changes)
                 self.assertEqual(code, 0, err)
@@ -52,6 +53,9 @@ class SettingsRules(unittest.TestCase):
             ({"LABEL": "Meridian"}, "VANTREL_ORG_LABEL", "one lower-case label"),
             ({"LABEL": "meridian.work"}, "VANTREL_ORG_LABEL", "one lower-case label"),
             ({"LAUNCHER": "xdg-open"}, "VANTREL_LAUNCHER", "absolute path"),
+            ({"NOTIFICATIONS": "allow"}, "VANTREL_NOTIFICATIONS", "ask or off"),
+            ({"NOTIFICATIONS": "Off"}, "VANTREL_NOTIFICATIONS", "ask or off"),
+            ({"NOTIFICATIONS": ""}, "VANTREL_NOTIFICATIONS", "ask or off"),
         ]
         for changes, setting, rule in cases:
             with self.subTest(changes=changes):

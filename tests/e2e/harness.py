@@ -16,8 +16,10 @@ from server import TestServer
 
 PROGRAM = os.environ.get("VANTREL_E2E_PROGRAM", "")
 # The programs a test can ask for with the class attribute `build`: the test build, and the same build
-# with one identity provider host (login.idp-example.test) whose https sign-in pages load in the window.
-PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_PROGRAM", "")}
+# with one identity provider host (login.idp-example.test) whose https sign-in pages load in the window, and
+# the test build with notifications off.
+PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_PROGRAM", ""),
+            "notifications-off": os.environ.get("VANTREL_E2E_NOTIFICATIONS_OFF_PROGRAM", "")}
 # Test helpers built beside the programs (helpers/): see README.md.
 DENY_NAMESPACES = os.environ.get("VANTREL_E2E_DENY_NAMESPACES", "")
 ACCESSIBILITY_BUS_STUB = os.environ.get("VANTREL_E2E_ACCESSIBILITY_BUS_STUB", "")

@@ -122,3 +122,49 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "quit with status 0"
+
+# Notifications: the product's dashboard host is pointed at a local HTTPS server (a throw-away CA trusted
+# for this run) whose page asks for permission and shows one notification, and reports what it got. An
+# ad-hoc-signed build may be refused by the system ("Notifications are not allowed for this
+# application"); the block then passes on the page's "denied" or "error", which still proves the page's
+# API reached UNUserNotificationCenter and came back. Only with VANTREL_SMOKE_NOTIFICATION=1 (it needs
+# sudo for /etc/hosts, port 443 and the system keychain, as CI runners have; the host is the product
+# default's, or VANTREL_SMOKE_DASHBOARD_HOST).
+notification_smoke() {
+  local dir host log server_pid outcome
+  dir=$(mktemp -d)
+  host=${VANTREL_SMOKE_DASHBOARD_HOST:-dashboard.meridianwork.example}
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=$host" -addext "subjectAltName=DNS:$host" \
+    -keyout "$dir/key.pem" -out "$dir/cert.pem" 2>/dev/null
+  sudo security add-trusted-cert -d -r trustRoot -k /Library/Keychains/System.keychain "$dir/cert.pem"
+  echo "127.0.0.1 $host" | sudo tee -a /etc/hosts >/dev/null
+  cp "$(dirname "$0")/notification_smoke_page.html" "$dir/index.html"
+  log="$dir/requests.log"
+  sudo python3 -c '
+import http.server, ssl, sys
+class H(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *a): open(sys.argv[2], "a").write(self.path + "\n")
+s = http.server.ThreadingHTTPServer(("127.0.0.1", 443), lambda *a: H(*a, directory=sys.argv[1]))
+c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER); c.load_cert_chain(sys.argv[1] + "/cert.pem", sys.argv[1] + "/key.pem")
+s.socket = c.wrap_socket(s.socket, server_side=True); s.serve_forever()' "$dir" "$log" &
+  server_pid=$!
+  "$executable" &
+  local app_pid=$! deadline=$((SECONDS + timeout))
+  until outcome=$(grep -Eo '(outcome=[a-z]+|permission=denied)' "$log" 2>/dev/null | head -1) && [ -n "$outcome" ]; do
+    if ((SECONDS >= deadline)); then
+      echo "FAIL: the page's notification got no answer in $timeout s; requests: $(tr '\n' ' ' <"$log" 2>/dev/null)" >&2
+      kill -KILL "$app_pid" 2>/dev/null || true
+      sudo kill "$server_pid" 2>/dev/null || true
+      return 1
+    fi
+    sleep 1
+  done
+  echo "notification: $outcome (requests: $(tr '\n' ' ' <"$log"))"
+  "$probe_bin" quit "$app_pid" || kill "$app_pid"
+  wait "$app_pid" || true
+  sudo kill "$server_pid" 2>/dev/null || true
+  sudo security remove-trusted-cert -d "$dir/cert.pem" || true
+}
+if [ "${VANTREL_SMOKE_NOTIFICATION:-}" = "1" ]; then
+  notification_smoke
+fi

@@ -18,6 +18,12 @@ using vantrel::platform::cocoa::to_std_string;
 
 @implementation VantrelAppDelegate
 
+- (void)applicationWillFinishLaunching:(NSNotification*)notification {
+  (void)notification;
+  // Before launch finishes, or a click on a notification that started the application would be lost.
+  vantrel::platform::cocoa::install_notification_delegate();
+}
+
 - (void)applicationDidFinishLaunching:(NSNotification*)notification {
   (void)notification;
   notify_core([] {

@@ -71,6 +71,11 @@ void add_page_bridge_scripts(WKWebView* web_view, const WebViewSettings& setting
 // Closes the notice the window shows, as its Dismiss button would; false when
 // it shows none.
 bool dismiss_notice(NSWindow* _Nullable window);
+// The page's notifications and badge: the system's delegate, set before launch finishes; the script and
+// message handler of the web view; the top document's next document.
+void install_notification_delegate();
+void attach_notifications(WKWebView* web_view, const WebViewSettings& settings);
+void notifications_document_committed();
 
 // The kernel's routing socket, non-blocking and closed on exec, or -1 when it cannot be opened.
 int open_routing_socket();

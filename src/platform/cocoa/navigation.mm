@@ -140,8 +140,11 @@
   [_crashReloader pageCommitted];
   [_loadRecovery navigation:navigation committedInWebView:webView];
   id ui = [webView UIDelegate];
-  if ([ui isKindOfClass:[VantrelUIDelegate class]])
+  // Only the main window's own document counts: a sign-in pop-up's pages have another delegate.
+  if ([ui isKindOfClass:[VantrelUIDelegate class]]) {
     [(VantrelUIDelegate*)ui mainFrameCommitted];
+    vantrel::platform::cocoa::notifications_document_committed();
+  }
 }
 
 // A server that asks for a client certificate gets the core's answer; every other challenge goes to the

@@ -21,5 +21,6 @@ set(VANTREL_COCOA_SOURCES
   about_panel.mm
   ns_string.mm
   notice.mm
+  notifications.mm
 )
 list(TRANSFORM VANTREL_COCOA_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

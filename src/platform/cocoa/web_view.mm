@@ -74,6 +74,7 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
     [window setTitlebarSeparatorStyle:NSTitlebarSeparatorStyleNone];
   }
   cocoa::add_page_bridge_scripts(web_view, settings);
+  cocoa::attach_notifications(web_view, settings);
 
   NSURL* start = [NSURL URLWithString:cocoa::to_ns_string(settings.start_url)];
   if (!start)

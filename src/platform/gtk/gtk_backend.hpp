@@ -55,5 +55,7 @@ void attach_page_bridge(WebKitWebView* view, const WebViewSettings& settings);
 // by the scheme. Put back when the pop-up is gone, before the opener's next document.
 void withhold_page_bridge(WebKitWebView* view);
 void restore_page_bridge(WebKitWebView* view);
+// The completion of webkit_web_view_call_async_javascript_function for a call whose result nobody needs.
+void finish_page_call(GObject* view, GAsyncResult* result, gpointer);
 
 }  // namespace vantrel::platform::gtk

@@ -153,17 +153,6 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
   finish(request, *answer);
 }
 
-void on_callback_ran(GObject* view, GAsyncResult* result, gpointer) {
-  // The page may have gone in the meantime; there is nothing to do about a callback that did not run.
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value)
-    g_object_unref(value);
-  if (error)
-    g_error_free(error);
-}
-
 void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   auto* view = WEBKIT_WEB_VIEW(data);
   const PageBridge* bridge = bridge_of(view);
@@ -189,10 +178,21 @@ void on_ipc_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   std::string_view body = bridge->callback_function_body();
   webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()),
                                                  g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
-                                                 on_callback_ran, nullptr);
+                                                 finish_page_call, nullptr);
 }
 
 }  // namespace
+
+void finish_page_call(GObject* view, GAsyncResult* result, gpointer) {
+  // The page may have gone in the meantime; there is nothing to do about a call that did not run.
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value)
+    g_object_unref(value);
+  if (error)
+    g_error_free(error);
+}
 
 void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* content,
                          const WebViewSettings& settings) {

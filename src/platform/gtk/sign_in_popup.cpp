@@ -87,6 +87,7 @@ void on_popup_destroyed(GtkWidget*, gpointer data) {
   // The main window is where the user works again (unless it is on its way out itself).
   if (state->main_view) {
     restore_page_bridge(state->main_view);
+    restore_notifications(state->main_view);
     if (auto* main = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(state->main_view))))
       gtk_window_present(main);
   }
@@ -247,6 +248,7 @@ WebViewSettings popup_settings(const StateHolder& holder) {
 GtkWidget* make_popup(const StateHolder& holder) {
   PopupState& state = *holder;
   withhold_page_bridge(state.main_view);
+  withhold_notifications(state.main_view);
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // Related to the main view, or the engine aborts: the same web process and network session, and the
   // opener the sign-in library talks to. (The engine gives it the main view's content manager whatever is
@@ -256,6 +258,7 @@ GtkWidget* make_popup(const StateHolder& holder) {
                                               "user-content-manager", content.get(), nullptr));
   if (!widget) {
     restore_page_bridge(state.main_view);
+    restore_notifications(state.main_view);
     return nullptr;
   }
   auto* view = WEBKIT_WEB_VIEW(widget);

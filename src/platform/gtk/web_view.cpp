@@ -77,6 +77,7 @@ Result<void> build_web_view(GtkWindow* window, const WebViewSettings& settings) 
   // The navigation hook is in place before anything loads, so the first load is decided like any other.
   attach_navigation(view, settings);
   attach_page_bridge(view, settings);
+  attach_notifications(view, settings);
   attach_page_requests(view, settings);
   attach_authentication(view, settings);
   attach_crash_reload(view, settings);

@@ -55,6 +55,13 @@ void attach_sign_in_popups(WebKitWebView* view, const WebViewSettings& settings)
 // sign-in pop-ups (the request is then refused as before). Otherwise `answer` is the pop-up's new view, or
 // null for none; the core has sent what gets no window where it goes.
 bool answer_new_view(WebKitWebView* view, WebKitNavigationAction* action, GtkWidget** answer);
+// web_view_notifications.cpp: the page's notifications and badge, through the core's centre, to the
+// desktop's notification server and the launcher entry.
+void attach_notifications(WebKitWebView* view, const WebViewSettings& settings);
+// A sign-in pop-up shares the view's content manager: while one is open the notification script and its
+// message handler are taken out, so the pop-up's pages get neither. Put back when the pop-up is gone.
+void withhold_notifications(WebKitWebView* view);
+void restore_notifications(WebKitWebView* view);
 
 // web_view_crash.cpp: the page comes back after its content process ended, spaced out by the core.
 void attach_crash_reload(WebKitWebView* view, const WebViewSettings& settings);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "window/builtin_pages.hpp"
+#include "window/markup_escape.hpp"
 #include "window/navigation/navigation_policy.hpp"
 #include "window/recovery/doubling_delay.hpp"
 
@@ -38,35 +39,6 @@ Wording wording(LoadErrorKind kind) {
       break;
   }
   return {"the connection to its server failed", "connection failed"};
-}
-
-// Text and attribute values alike: the address is the parser's serialisation, but "&" and quotes may
-// still appear in it.
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 void replace_all(std::string& text, std::string_view placeholder, const std::string& value) {
@@ -114,9 +86,9 @@ std::string unreachable_page_html(LoadErrorKind kind, std::string_view failed_ur
   if (page.retries_by_itself)
     detail += " \u00b7 trying again by itself";
 
-  std::string actions = "<a class=\"button\" href=\"" + escape_html(retry_url) + "\">Try again</a>";
+  std::string actions = "<a class=\"button\" href=\"" + escape_markup(retry_url) + "\">Try again</a>";
   if (!page.back_url.empty()) {
-    actions += "\n<a class=\"button secondary\" href=\"" + escape_html(page.back_url) +
+    actions += "\n<a class=\"button secondary\" href=\"" + escape_markup(page.back_url) +
                "\">Back to the Dashboard</a>";
   }
 
@@ -125,8 +97,8 @@ std::string unreachable_page_html(LoadErrorKind kind, std::string_view failed_ur
   replace_all(
       html, "{{what}}",
       page.dashboard ? "Your organisation&#39;s dashboard cannot be reached" : "This page cannot be reached");
-  replace_all(html, "{{why}}", escape_html(words.why));
-  replace_all(html, "{{detail}}", escape_html(detail));
+  replace_all(html, "{{why}}", escape_markup(words.why));
+  replace_all(html, "{{detail}}", escape_markup(detail));
   replace_all(html, "{{actions}}", actions);
   return html;
 }
