@@ -168,10 +168,14 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
   auto host = parsed ? parsed->host() : std::nullopt;
   bool own_server = host && start && start->host() == host && parsed->scheme() == start->scheme();
   bool retries = true;
-  if (!dashboard && !own_server && kind != LoadErrorKind::Offline) {
-    bool never_resolves = kind == LoadErrorKind::NameNotResolved && host && !host_name_can_exist(*host);
-    retries = !never_resolves && failures_ <= kOtherPageRetries;
-  }
+  if (!dashboard && !own_server && kind != LoadErrorKind::Offline)
+    retries = failures_ <= kOtherPageRetries;
+  // A name that no network can resolve fails again whatever failed this time (the engine does not always
+  // say that the name was at fault), so it is never loaded again by itself.
+  auto retry = url::parse(*retry_url);
+  auto retry_host = retry ? retry->host() : std::nullopt;
+  if (retry_host && !host_name_can_exist(*retry_host))
+    retries = false;
 
   std::optional<Delay> delay;
   if (retries) {
