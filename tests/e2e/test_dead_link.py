@@ -118,6 +118,19 @@ class DeadLink(VantrelTestCase):
         self.assertLess(abs((left + right) / 2 - width / 2), 40)
         self.assertEqual(self.close_and_wait(app), 0)
 
+    def test_a_name_longer_than_253_is_never_tried_again(self):
+        # Every label is short enough; only the whole name is too long to exist.
+        name = ".".join(["a" * 60] * 4) + ".corp-example.test"
+        page = "dead_link.html?href=https://" + name + "/"
+        self.server.add_route("/", server.redirect("/" + page))
+        app = self.launch()
+        self.assertEqual(self.wait_report("shown"), START_URL + page)
+        app.click(300, 200)
+        text = self.wait_text(app, THIS_PAGE)
+        self.assertIn(name + " · ", text)
+        self.assertNotIn("trying again by itself", text)
+        self.assertEqual(self.close_and_wait(app), 0)
+
 
 class UntrustedLink(VantrelTestCase):
     """A page of the domain whose server's certificate, from a trusted authority, names another host (a
