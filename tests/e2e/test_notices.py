@@ -150,8 +150,9 @@ class Notices(VantrelTestCase):
         app = self.launch()
         page = self.wait_report("refusals")
         self.click_target(app, page, "blank")
-        words = self.wait_text(app, r"shows the dashboard in one window")
         self.same_page(app, page, 1)
+        # Read and clicked straight after: the notice is up for 8 s, and reading it is slow.
+        words = self.wait_text(app, r"shows the dashboard in one window")
         self.assertEqual(self.server.requests(DASHBOARD_HOST, "/reports/q3"), [])
         self.click_word(app, words, "Here")
         self.assertEqual(self.wait_report("opened"), "/reports/q3")
