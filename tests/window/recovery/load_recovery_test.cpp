@@ -79,8 +79,8 @@ TEST(LoadRecoveryPages, TheDashboardAndOtherPagesAreToldApart) {
       {"name longer than 253 bytes", true, LoadErrorKind::NameNotResolved, "https://" + long_name + "/",
        false, std::nullopt},
       // A name that cannot exist fails again whatever the engine said failed: the page promises no retry.
-      {"long label, timed out", true, LoadErrorKind::TimedOut, "https://" + long_label + ".corp-example.test/",
-       false, std::nullopt},
+      {"long label, timed out", true, LoadErrorKind::TimedOut,
+       "https://" + long_label + ".corp-example.test/", false, std::nullopt},
       {"long name, certificate not trusted", true, LoadErrorKind::UntrustedCertificate,
        "https://" + long_name + "/", false, std::nullopt},
       {"long name, other failure", true, LoadErrorKind::Other, "https://" + long_name + "/", false,
