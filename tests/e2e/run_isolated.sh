@@ -4,7 +4,8 @@
 #     while 127.0.0.1 is the only one);
 #   - a hosts file mapping every name of hosts.txt to 127.0.0.1, bind-mounted over /etc/hosts;
 #   - a throw-away certificate authority, made for this run, bind-mounted over the system CA bundle, and a
-#     server certificate it signed for all those names.
+#     server certificate it signed for all those names (and a second one that names only
+#     portal.corp-example.test, for a server whose certificate does not name the host it is reached by).
 # The program under test is the real one: it trusts what it would trust in the field, and nothing leaves
 # the machine. Everything made here lives in a temporary directory removed at the end, and the X servers'
 # sockets in a directory of this run's own.
@@ -43,6 +44,7 @@ mapfile -t names < <(grep -v -e '^#' -e '^[[:space:]]*$' "$here/hosts.txt")
 san=""
 for n in "${names[@]}"; do san="${san:+$san,}DNS:$n"; done
 san="$san,IP:127.0.0.1"
+other_name="portal.corp-example.test"
 (
   cd "$tmp"
   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Vantrel end-to-end test CA" \
@@ -54,6 +56,13 @@ san="$san,IP:127.0.0.1"
     "$san" >server.ext
   openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
     -extfile server.ext -out server.crt 2>/dev/null
+  # A second certificate from the same authority that names one host of the domain alone, as a catch-all
+  # server would present for a retired sub-domain: trusted, but not for any name a test links to.
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=$other_name" -keyout other.key -out other.csr 2>/dev/null
+  printf 'subjectAltName=DNS:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\nkeyUsage=digitalSignature,keyEncipherment\n' \
+    "$other_name" >other.ext
+  openssl x509 -req -in other.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+    -extfile other.ext -out other.crt 2>/dev/null
 )
 
 mount --bind "$tmp/hosts" /etc/hosts
@@ -67,6 +76,8 @@ mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
 
 export VANTREL_E2E_TLS_CERT="$tmp/server.crt"
 export VANTREL_E2E_TLS_KEY="$tmp/server.key"
+export VANTREL_E2E_OTHER_NAME_CERT="$tmp/other.crt"
+export VANTREL_E2E_OTHER_NAME_KEY="$tmp/other.key"
 export VANTREL_E2E_TMP="$tmp"
 export PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}"
 export PYTHONDONTWRITEBYTECODE=1

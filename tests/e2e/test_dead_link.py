@@ -9,6 +9,7 @@ import time
 import harness
 import server
 from harness import START_URL, VantrelTestCase
+from server import TestServer
 from test_unreachable import ClosingListener, page_text
 
 DEAD = "https://retired.corp-example.test/"
@@ -116,6 +117,106 @@ class DeadLink(VantrelTestCase):
         self.assertLess(right - left, 520, f"ink from x={left} to x={right} in a window {width} wide")
         self.assertLess(abs((left + right) / 2 - width / 2), 40)
         self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_a_name_longer_than_253_is_never_tried_again(self):
+        # Every label is short enough; only the whole name is too long to exist.
+        name = ".".join(["a" * 60] * 4) + ".corp-example.test"
+        page = "dead_link.html?href=https://" + name + "/"
+        self.server.add_route("/", server.redirect("/" + page))
+        app = self.launch()
+        self.assertEqual(self.wait_report("shown"), START_URL + page)
+        app.click(300, 200)
+        text = self.wait_text(app, THIS_PAGE)
+        self.assertIn(name + " · ", text)
+        self.assertNotIn("trying again by itself", text)
+        self.assertEqual(self.close_and_wait(app), 0)
+
+
+class UntrustedLink(VantrelTestCase):
+    """A page of the domain whose server's certificate, from a trusted authority, names another host (a
+    retired sub-domain behind a catch-all server): each way off its built-in page brings the dashboard back
+    at once, and the page is not tried again."""
+
+    root_page = "dead_link.html"
+    port = 8443
+    address = f"https://app.corp-example.test:{port}/"
+    # The fault held the dashboard back for more than 8 s; leaving any other dead link shows it within about
+    # a second here. 5 s separates the two with room for a loaded machine.
+    leaves_within = 5
+    # Long enough for a load of the page that leaving might start to reach its server.
+    quiet_for = 10
+
+    def setUp(self):
+        super().setUp()
+        self.other = TestServer(cert=os.environ["VANTREL_E2E_OTHER_NAME_CERT"],
+                                key=os.environ["VANTREL_E2E_OTHER_NAME_KEY"], https_port=self.port,
+                                http_port=self.port + 1).start()
+        self.addCleanup(self.other.stop)
+
+    def open_page(self, page, replace):
+        """Starts the program on `page` of the dashboard, follows its link (the page itself does when
+        `replace`) and returns the program, the built-in page's text and how many times the dashboard's page
+        has shown."""
+        for _ in range(3):
+            shown = len(self.server.reports("shown")) + 1
+            app = self.launch()
+            self.assertEqual(self.wait_report("shown", count=shown), START_URL + page)
+            if not replace:
+                app.click(300, 200)  # the link that covers the top of the page
+            try:
+                text = harness.poll(lambda: (lambda t: THIS_PAGE in t and t)(page_text(app)), timeout=25,
+                                    interval=0.5, what="the built-in page")
+                return app, text, shown
+            except TimeoutError:
+                # The engine now and then reports a refused handshake as a load cancelled, which the window
+                # takes for no failure: the dashboard stays as it was. Not what this test is about.
+                self.assertGreater(self.other.connection_count, 0, "the link was not followed")
+                self.assertNotIn("cannot be reached", page_text(app))
+                self.assertEqual(self.close_and_wait(app), 0)
+        self.fail("the built-in page never showed")
+
+    def leave(self, way, replace=False):
+        """Waits on the built-in page for a retry that fails again, leaves the page `way`, and sees the
+        dashboard show again at once and stay."""
+        page = "dead_link.html?href=" + self.address + ("&replace" if replace else "")
+        self.server.add_route("/", server.redirect("/" + page))
+        app, text, shown = self.open_page(page, replace)
+        self.assertIn(THIS_PAGE + "its server's identity could not be verified, so no secure connection was "
+                      "made.", text)
+        self.assertIn("app.corp-example.test · certificate not trusted · trying again by itself", text)
+        self.assertIn("Back to the Dashboard", text)
+        # The page tries again by itself 2 s after it showed, and fails again. Nothing outside the window
+        # tells when the retry's page has taken the place of the first one: the engine shows it well under
+        # a second after the handshake fails, and the next retry comes 4 s later.
+        attempts = self.other.connection_count
+        harness.poll(lambda: self.other.connection_count > attempts, what="the page's retry")
+        time.sleep(2.5)
+        self.assertIn(THIS_PAGE, page_text(app))
+        left_at = time.monotonic()
+        way(app)
+        self.assertEqual(self.wait_report("shown", count=shown + 1), START_URL + page)
+        took = time.monotonic() - left_at
+        print(f"the dashboard showed {took:.1f} s after the page was left")
+        self.assertLess(took, self.leaves_within)
+        # Nothing loads the page again behind the user's back, and the dashboard stays.
+        attempts = self.other.connection_count
+        time.sleep(self.quiet_for)
+        self.assertEqual(self.other.connection_count, attempts, "the page was tried again after it was left")
+        self.assertEqual(len(self.server.reports("shown")), shown + 1, "the dashboard was loaded again")
+        self.assertNotIn("cannot be reached", page_text(app))
+        self.assertEqual(self.other.requests(), [], "the untrusted server was sent a request")
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_the_back_button_leaves_at_once(self):
+        self.leave(lambda app: app.click(300, 200, button=8))
+
+    def test_back_to_the_dashboard_leaves_at_once(self):
+        self.leave(lambda app: app.key("Tab", "Tab", "Return"))  # the page's second link
+
+    def test_back_to_the_dashboard_as_a_link_leaves_at_once(self):
+        # The dashboard's page replaced itself with the untrusted address: nothing to go back to, so
+        # "Back to the Dashboard" loads the start address.
+        self.leave(lambda app: app.key("Tab", "Tab", "Return"), replace=True)
 
 
 def ink_columns(png, top):

@@ -11,6 +11,7 @@ import server
 from harness import DASHBOARD_HOST, VantrelTestCase
 
 DASHBOARD = f"https://{DASHBOARD_HOST}"
+FILE_NOTICE = r"doesn.t save files\. Open it in your browser to download it"
 
 
 def report_page(key):
@@ -96,8 +97,9 @@ class Notices(VantrelTestCase):
         page = self.wait_report("refusals")
         self.click_target(app, page, "csv")
         self.server.wait_request(DASHBOARD_HOST, "/files/export.csv")
-        words = self.wait_text(app, r"doesn.t save files\. Open it in your browser to download it")
         self.same_page(app, page, 1)
+        # Read and clicked straight after: the notice is up for 8 s, and reading it is slow.
+        words = self.wait_text(app, FILE_NOTICE)
         self.assertEqual(self.launcher_calls(), [])
         self.click_word(app, words, "Browser")
         self.assertEqual(self.wait_launcher_calls(), [[f"{DASHBOARD}/files/export.csv"]])
@@ -105,12 +107,52 @@ class Notices(VantrelTestCase):
         self.assertEqual(len(self.server.requests(DASHBOARD_HOST, "/files/export.csv")), 1)
         self.assertEqual(self.close_and_wait(app), 0)
 
+    def notice_on_screen(self, app, page):
+        """Whether the notice covers the top of the web view, where the page itself is white: read from one
+        row of pixels, quick enough to follow notices that come and go."""
+        shot = app.screenshot(os.path.join(self.tmp, "band.png"))
+        top = app.size()[1] - page["innerHeight"]
+        row = subprocess.run(["convert", shot, "-crop", f"600x1+0+{top + 6}", "+repage", "-colorspace", "gray",
+                              "-depth", "8", "gray:-"], check=True, capture_output=True, timeout=60).stdout
+        return bool(row) and sum(row) / len(row) < 200
+
+    def test_every_refused_file_is_told(self):
+        # A user who dismisses the notice and clicks the attachment again at once is told every time.
+        app = self.launch()
+        page = self.wait_report("refusals")
+
+        def read_notice():
+            # Clicked before each reading, so that the notice is up however long the reading takes.
+            self.click_target(app, page, "csv")
+            words = self.words(app)
+            return words if re.search(FILE_NOTICE, self.text_of(words), re.I) else None
+        words = harness.poll(read_notice, what="the file notice")
+        dismiss = [(x, y) for w, x, y in words if w == "Dismiss"][-1]
+
+        def dismiss_notice():
+            app._xdotool("mousemove", *dismiss)
+            app._xdotool("click", 1)
+        dismiss_notice()
+        harness.poll(lambda: not self.notice_on_screen(app, page), what="the notice dismissed")
+        clicks = len(self.server.requests(DASHBOARD_HOST, "/files/export.csv"))
+        # Each round: the click, the notice, Dismiss, and the next click straight after, well inside the
+        # least time between two new notices.
+        for attempt in range(1, 7):
+            self.click_target(app, page, "csv")
+            self.server.wait_request(DASHBOARD_HOST, "/files/export.csv", count=clicks + attempt)
+            harness.poll(lambda: self.notice_on_screen(app, page), what=f"the notice of click {attempt}")
+            dismiss_notice()
+        self.same_page(app, page, 1)
+        self.assertEqual(self.launcher_calls(), [])
+        self.assertEqual(self.close_and_wait(app), 0)
+
     def test_a_new_window_is_refused_and_open_here_loads_it(self):
         app = self.launch()
         page = self.wait_report("refusals")
         self.click_target(app, page, "blank")
-        words = self.wait_text(app, r"shows the dashboard in one window")
         self.same_page(app, page, 1)
+        # Read and clicked straight after: the notice is up for 8 s, and reading it is slow.
+        words = self.wait_text(app, r"shows the dashboard in one window")
         self.assertEqual(self.server.requests(DASHBOARD_HOST, "/reports/q3"), [])
         self.click_word(app, words, "Here")
         self.assertEqual(self.wait_report("opened"), "/reports/q3")

@@ -103,7 +103,16 @@ void retry(LoadState& state) {
     return;  // left as it was: "Try again" still works
   }
   state.own_start = true;
-  webkit_web_view_load_uri(state.view, state.retry_url.c_str());
+  // While the built-in page stands at the address to load again, a reload loads that address in the
+  // page's own history entry. A new load of it would add an entry at every retry that fails again, and
+  // going back would then walk through each of them, every step one more failing load, before the page
+  // that linked here shows.
+  const char* shown = webkit_web_view_get_uri(state.view);
+  if (shown && state.retry_url == shown && state.failed_url == shown) {
+    webkit_web_view_reload(state.view);
+  } else {
+    webkit_web_view_load_uri(state.view, state.retry_url.c_str());
+  }
 }
 
 // The timer and the network watch exist exactly while the core says that a retry is due or under way.

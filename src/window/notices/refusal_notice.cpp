@@ -10,10 +10,6 @@ bool is_web_address(const url::Url& url) {
   return url.scheme() == "http" || url.scheme() == "https";
 }
 
-bool same_notice(const Notice& a, const Notice& b) {
-  return a.refusal == b.refusal && a.address == b.address && a.content == b.content;
-}
-
 Notice text_only(Refusal refusal, std::string_view message) {
   return Notice{refusal, NoticeContent{std::string(message), {}, {}}, NoticeAction::None, {}};
 }
@@ -58,10 +54,15 @@ std::optional<Notice> notice_for(Refusal refusal, std::string_view address_text,
 }
 
 NoticePacing::Step NoticePacing::offer(const Notice& notice, bool after_click) {
-  if (shown_ && same_notice(*shown_, notice))
+  if (shown_ && shown_->content == notice.content) {
+    // What the user sees stays as it is; its button now acts on the latest refusal (another file).
+    shown_ = notice;
     return Step::Restart;
+  }
   auto now = clock_();
-  if (!after_click && last_new_ && now - *last_new_ < kNewNoticeInterval)
+  // Only a notice on screen holds a new one back: with none shown, nothing would tell the user of this
+  // refusal, and there is nothing to flood.
+  if (shown_ && !after_click && last_new_ && now - *last_new_ < kNewNoticeInterval)
     return Step::Drop;
   last_new_ = now;
   shown_ = notice;

@@ -85,9 +85,11 @@ inline constexpr std::chrono::milliseconds kNewNoticeInterval{3000};
 std::optional<Notice> notice_for(Refusal refusal, std::string_view address_text, std::string_view domain,
                                  std::span<const std::string> sign_in_hosts = {});
 
-// One notice at a time, and a page that refuses in a loop cannot flood the window: a repeat of the notice
-// on screen restarts its timer; a different one is shown only when the last new notice is at least
-// kNewNoticeInterval old, and is dropped otherwise.
+// One notice at a time, and a page that refuses in a loop cannot flood the window: a notice that reads as
+// the one on screen (the same refusal again, or another file) restarts its timer, and its button then acts
+// on the latest address; a different one replaces the notice on screen only when the last new notice is at
+// least kNewNoticeInterval old, and is dropped otherwise. With no notice on screen (it timed out, or the
+// user dismissed it) every refusal is told at once.
 class NoticePacing {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;

@@ -141,11 +141,16 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
   // does; so does any page while the computer is offline.
   auto host = parsed ? parsed->host() : std::nullopt;
   bool own_server = host && start && start->host() == host && parsed->scheme() == start->scheme();
+  // A missing client certificate is not retried: the user has to plug the card in first.
   bool retries = kind != LoadErrorKind::ClientCertificateMissing;
-  if (retries && !dashboard && !own_server && kind != LoadErrorKind::Offline) {
-    bool never_resolves = kind == LoadErrorKind::NameNotResolved && host && !host_name_can_exist(*host);
-    retries = !never_resolves && failures_ <= kOtherPageRetries;
-  }
+  if (retries && !dashboard && !own_server && kind != LoadErrorKind::Offline)
+    retries = failures_ <= kOtherPageRetries;
+  // A name that no network can resolve fails again whatever failed this time (the engine does not always
+  // say that the name was at fault), so it is never loaded again by itself.
+  auto retry = url::parse(*retry_url);
+  auto retry_host = retry ? retry->host() : std::nullopt;
+  if (retry_host && !host_name_can_exist(*retry_host))
+    retries = false;
 
   std::optional<Delay> delay;
   if (retries) {

@@ -16,9 +16,9 @@
 // start host) are retried for as long as it takes, since the network or the server may come back. A page
 // of another host of the domain (a dead link, a retired sub-domain) is retried by itself only a few times:
 // a host that stays away is more likely gone than waiting for the network, and the user has a way out.
-// Such a page is retried without limit only when the computer itself is offline, and never when its host
-// name cannot exist (a label longer than 63 bytes or a name longer than 253), since no network will ever
-// resolve it.
+// Such a page is retried without limit only when the computer itself is offline. No address is retried by
+// itself when its host name cannot exist (a label longer than 63 bytes or a name longer than 253), whatever
+// the failure was, since no network will ever resolve it; its page says so by not promising a retry.
 //
 // Leaving the built-in page (back or forward, "Back to the Dashboard", any new load) ends its wait: no
 // retry happens after it. A retry that ends as cancelled (a file, a refused redirect, an empty answer)

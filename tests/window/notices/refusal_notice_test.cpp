@@ -107,9 +107,9 @@ TEST(NoticePacing, RepeatRestartsAndOthersWaitForTheInterval) {
   time.now += 1s;
   EXPECT_EQ(pacing.offer(file), NoticePacing::Step::Restart);
   EXPECT_EQ(pacing.offer(window), NoticePacing::Step::Drop);
-  // Another file is another notice.
+  // Another file reads the same: the notice stays up (its button then acts on that file).
   EXPECT_EQ(pacing.offer(notice(Refusal::FileResponse, "https://a.corp-example.test/y.csv")),
-            NoticePacing::Step::Drop);
+            NoticePacing::Step::Restart);
   time.now += kNewNoticeInterval - 1s - 1ms;
   EXPECT_EQ(pacing.offer(window), NoticePacing::Step::Drop);
   time.now += 1ms;
@@ -117,17 +117,33 @@ TEST(NoticePacing, RepeatRestartsAndOthersWaitForTheInterval) {
   EXPECT_EQ(pacing.offer(window), NoticePacing::Step::Restart);
 }
 
-TEST(NoticePacing, AClosedNoticeComesBackAsNewAfterTheInterval) {
-  FakeClock time;
-  NoticePacing pacing(time.clock());
+// With no notice on screen, a refusal is told at once, however soon after the last notice it comes: the
+// user who dismissed a file's notice and clicks the file again sees it again.
+TEST(NoticePacing, WithNoNoticeOnScreenEveryRefusalIsTold) {
+  auto file = notice(Refusal::FileResponse, "https://a.corp-example.test/x.csv");
+  auto other_file = notice(Refusal::FileResponse, "https://a.corp-example.test/y.csv");
   auto print = notice(Refusal::Print, "https://a.corp-example.test/");
-  EXPECT_EQ(pacing.offer(print), NoticePacing::Step::ShowNew);
-  pacing.closed();
-  time.now += 1s;
-  // Dismissed: a page asking again at once does not bring it straight back.
-  EXPECT_EQ(pacing.offer(print), NoticePacing::Step::Drop);
-  time.now += kNewNoticeInterval;
-  EXPECT_EQ(pacing.offer(print), NoticePacing::Step::ShowNew);
+  struct Case {
+    const char* name;
+    Notice first;
+    Notice then;
+  };
+  for (const Case& c : {Case{"the same file", file, file}, Case{"another file", file, other_file},
+                        Case{"something else", file, print}}) {
+    SCOPED_TRACE(c.name);
+    FakeClock time;
+    NoticePacing pacing(time.clock());
+    for (int round = 0; round < 3; ++round) {
+      EXPECT_EQ(pacing.offer(round % 2 ? c.then : c.first), NoticePacing::Step::ShowNew);
+      time.now += 100ms;
+      pacing.closed();  // dismissed
+    }
+    // Still on screen: something else waits for the interval, as ever.
+    EXPECT_EQ(pacing.offer(c.first), NoticePacing::Step::ShowNew);
+    if (c.then.content != c.first.content) {
+      EXPECT_EQ(pacing.offer(c.then), NoticePacing::Step::Drop);
+    }
+  }
 }
 
 TEST(NoticePacing, TheAnswerToAClickIsNotHeldBack) {
@@ -145,9 +161,11 @@ TEST(NoticePacing, ALoopOfRefusalsShowsOneNoticePerInterval) {
   NoticePacing pacing(time.clock());
   int shown = 0;
   for (int i = 0; i < 1000; ++i) {
-    // Alternating addresses defeat the repeat rule; only the interval holds them back.
+    // Notices that read differently (a new window, printing) defeat the repeat rule; only the interval
+    // holds them back.
+    Refusal refusal = i % 2 ? Refusal::NewWindow : Refusal::Print;
     std::string address = "https://a.corp-example.test/" + std::to_string(i);
-    if (pacing.offer(notice(Refusal::NewWindow, address.c_str())) == NoticePacing::Step::ShowNew)
+    if (pacing.offer(notice(refusal, address.c_str())) == NoticePacing::Step::ShowNew)
       ++shown;
     time.now += 10ms;
   }
@@ -237,7 +255,8 @@ TEST(RefusalNotices, AFailedOpenFromTheButtonIsToldAtOnce) {
 
 TEST(RefusalNotices, AFailedOpenFromTheButtonIsToldWhenTheLauncherEnds) {
   // The launcher runs on; its failure arrives after the button's click has returned, within the interval
-  // that holds back new notices, and still answers that click. Another address's failure then does not.
+  // that holds back new notices, and still answers that click. Another address's failure then waits for
+  // the interval while that notice is up, and is told at once once it is gone.
   Recorder r;
   FakeClock time;
   auto notices = make_notices(r, time);
@@ -248,9 +267,12 @@ TEST(RefusalNotices, AFailedOpenFromTheButtonIsToldWhenTheLauncherEnds) {
   notices->on_launch_failed("https://d.corp-example.test/x.csv");
   ASSERT_EQ(r.shown.size(), 2u);
   EXPECT_EQ(r.shown[1].message, kLaunchFailedNoticeText);
-  r.closed();
   notices->on_launch_failed("https://o.example/");
   EXPECT_EQ(r.shown.size(), 2u);
+  r.closed();
+  notices->on_launch_failed("https://o.example/");
+  ASSERT_EQ(r.shown.size(), 3u);
+  EXPECT_EQ(r.shown[2].detail, "o.example");
 }
 
 TEST(RefusalNotices, APrintWithoutAnAddressRefersToThePageShown) {
@@ -280,6 +302,19 @@ TEST(RefusalNotices, ARepeatShowsTheSameNoticeAgainAndALateCloseOfAReplacedOneIs
   time.now += kNewNoticeInterval;
   notices->refused(Refusal::NewWindow, "https://elsewhere.example/");
   EXPECT_EQ(r.shown.size(), 3u);
+}
+
+TEST(RefusalNotices, TheButtonOfAFileNoticeActsOnTheLatestFile) {
+  Recorder r;
+  FakeClock time;
+  auto notices = make_notices(r, time);
+  notices->refused(Refusal::FileResponse, "https://d.corp-example.test/x.csv");
+  time.now += 500ms;
+  notices->refused(Refusal::FileResponse, "https://d.corp-example.test/y.csv");
+  ASSERT_EQ(r.shown.size(), 2u);
+  EXPECT_EQ(r.shown[0], r.shown[1]);  // the same notice, its timer restarted
+  click(r);
+  EXPECT_EQ(r.opened, std::vector<std::string>{"https://d.corp-example.test/y.csv"});
 }
 
 TEST(RefusalNotices, AClickAfterTheWindowWentAwayDoesNothing) {

@@ -78,9 +78,19 @@ TEST(LoadRecoveryPages, TheDashboardAndOtherPagesAreToldApart) {
        "https://" + long_label + ".corp-example.test/", false, std::nullopt},
       {"name longer than 253 bytes", true, LoadErrorKind::NameNotResolved, "https://" + long_name + "/",
        false, std::nullopt},
-      // A label that long never resolves, but a refused connection is not about the name.
-      {"long label, other failure", true, LoadErrorKind::TimedOut,
-       "https://" + long_label + ".corp-example.test/", false, seconds(2)},
+      // A name that cannot exist fails again whatever the engine said failed: the page promises no retry.
+      {"long label, timed out", true, LoadErrorKind::TimedOut,
+       "https://" + long_label + ".corp-example.test/", false, std::nullopt},
+      {"long name, certificate not trusted", true, LoadErrorKind::UntrustedCertificate,
+       "https://" + long_name + "/", false, std::nullopt},
+      {"long name, other failure", true, LoadErrorKind::Other, "https://" + long_name + "/", false,
+       std::nullopt},
+      {"long name while offline", true, LoadErrorKind::Offline, "https://" + long_name + "/", false,
+       std::nullopt},
+      {"long name on the first load", false, LoadErrorKind::Tls, "https://" + long_name + "/", true,
+       std::nullopt},
+      {"long name on the start host's path", true, LoadErrorKind::ConnectionRefused,
+       std::string(kDashboard) + long_name, false, seconds(2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,12 +126,17 @@ TEST_F(LoadRecoveryTest, HowLongAPageIsRetriedByItself) {
   };
   const Delays stops{seconds(2), seconds(4), seconds(8), std::nullopt, std::nullopt};
   const Delays goes_on{seconds(2), seconds(4), seconds(8), seconds(16), seconds(30)};
+  const Delays never(5, std::nullopt);
+  const std::string long_name = "https://" + std::string(250, 'c') + ".corp-example.test/";
   for (const Case& c : {
            Case{"https://retired.corp-example.test/", LoadErrorKind::NameNotResolved, stops},
            Case{"https://app.corp-example.test/x", LoadErrorKind::ConnectionRefused, stops},
            Case{"https://dashboard.corp-example.test/reports", LoadErrorKind::ConnectionRefused, goes_on},
            Case{"https://retired.corp-example.test/", LoadErrorKind::Offline, goes_on},
            Case{kDashboard, LoadErrorKind::NameNotResolved, goes_on},
+           Case{long_name.c_str(), LoadErrorKind::NameNotResolved, never},
+           Case{long_name.c_str(), LoadErrorKind::Offline, never},
+           Case{long_name.c_str(), LoadErrorKind::UntrustedCertificate, never},
        }) {
     SCOPED_TRACE(c.url);
     LoadRecovery r{LoadSources{kDomain, {}, kDashboard}, [this] { return now; }};
@@ -143,7 +158,7 @@ TEST_F(LoadRecoveryTest, HowLongAPageIsRetriedByItself) {
       EXPECT_EQ(r.on_network_changed(), std::nullopt);  // a network change brings nothing either
       // Leaving the page (a new load) starts the count over.
       r.on_left();
-      EXPECT_EQ(r.on_load_failed(c.kind, c.url)->retry_in, seconds(2));
+      EXPECT_EQ(r.on_load_failed(c.kind, c.url)->retry_in, c.delays.front());
     }
   }
 }
