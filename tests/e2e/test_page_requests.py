@@ -21,7 +21,9 @@ class Permissions(VantrelTestCase):
     def test_camera_and_microphone_granted_to_the_dashboard_other_permissions_refused(self):
         self.launch()
         self.assertEqual(self.wait_report("camera"), {"ok": True, "value": ["audio", "video"]})
-        self.assertEqual(self.wait_report("notification"), "denied")
+        # Notifications are the dashboard's to ask for (the desktop's notification server has no prompt of
+        # its own, so asking grants them); they have tests of their own.
+        self.assertEqual(self.wait_report("notification"), "granted")
         geolocation = self.wait_report("geolocation")
         self.assertFalse(geolocation["ok"])
         self.assertEqual(geolocation["code"], 1)  # PERMISSION_DENIED
