@@ -1,7 +1,9 @@
 """The dashboard window as a user sees it: its title, size and limits, its first request, what survives a
 restart and how it ends."""
 
+import os
 import re
+import subprocess
 
 import harness
 from harness import DASHBOARD_HOST, VantrelTestCase
@@ -114,6 +116,45 @@ class Persistence(VantrelTestCase):
         last_request = self.server.requests(path="/")[-1]
         self.assertIn("server_session=abc123", last_request.header("Cookie") or "")
         self.assertIn("page_session=signed-in", last_request.header("Cookie") or "")
+
+
+def usable_render_node():
+    """Whether this machine has a GPU render node the program may open (then the engine's own GL choices
+    stand, and the drawing below is the GPU's)."""
+    try:
+        nodes = [n for n in os.listdir("/dev/dri") if n.startswith("renderD")]
+    except OSError:
+        return False
+    return any(os.access(os.path.join("/dev/dri", n), os.R_OK | os.W_OK) for n in nodes)
+
+
+class DrawingWithoutGpu(VantrelTestCase):
+    root_page = "webgl.html"
+
+    # Files of a GL driver: the loader's vendor library, the software rasteriser and its compiler.
+    GL_DRIVER = ("libEGL_mesa", "swrast_dri", "libLLVM", "libgallium")
+
+    def test_pages_and_webgl_draw_and_no_gl_driver_is_loaded_in_the_window_process(self):
+        app = self.launch()
+        page = self.wait_report("webgl")
+        # WebGL works in the web process: the canvas was cleared to its green and reads back as such.
+        self.assertEqual(page["pixel"], [0, 153, 0, 255])
+        # The window shows the page's frames: the canvas's green is on screen, below the menu bar.
+        top = app.size()[1] - page["innerHeight"]
+        shot = os.path.join(self.tmp, "webgl.png")
+
+        def canvas_colour():
+            data = subprocess.run(["convert", app.screenshot(shot), "-crop", f"1x1+150+{top + 100}", "+repage",
+                                   "-depth", "8", "rgb:-"], check=True, capture_output=True, timeout=60).stdout
+            return tuple(data) if tuple(data) == (0, 153, 0) else None
+
+        harness.poll(canvas_colour, what="the canvas's green on screen")
+        if usable_render_node():
+            self.skipTest("this machine has a GPU render node: the GL driver is the engine's to load")
+        with open(f"/proc/{app.pid}/maps") as maps:
+            loaded = {line.split()[-1] for line in maps if any(name in line for name in self.GL_DRIVER)}
+        self.assertEqual(loaded, set())
+        self.assertEqual(self.close_and_wait(app), 0)
 
 
 if __name__ == "__main__":

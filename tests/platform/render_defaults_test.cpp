@@ -76,7 +76,8 @@ class RenderEnvironment : public ::testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override { clear(); }
   static void clear() {
-    for (const char* name : {"GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR"})
+    for (const char* name : {"GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR",
+                             "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"})
       unsetenv(name);
   }
 };
@@ -84,8 +85,12 @@ class RenderEnvironment : public ::testing::Test {
 TEST_F(RenderEnvironment, AUsersOwnSettingsWin) {
   setenv("GSK_RENDERER", "ngl", 1);
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "0", 1);
+  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
+  setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD129", 1);
   apply_render_defaults();
   EXPECT_STREQ(getenv("GSK_RENDERER"), "ngl");
+  EXPECT_STREQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
+  EXPECT_STREQ(getenv("WEBKIT_WEB_RENDER_DEVICE_FILE"), "/dev/dri/renderD129");
   // GL stays available to the renderer the user asked for.
   EXPECT_EQ(getenv("GDK_DEBUG"), nullptr);
   EXPECT_STREQ(getenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR"), "0");
@@ -104,9 +109,14 @@ TEST_F(RenderEnvironment, WithoutUserSettingsTheProgramChooses) {
   if (gpu_rendering()) {
     EXPECT_EQ(getenv("GSK_RENDERER"), nullptr);
     EXPECT_EQ(getenv("GDK_DEBUG"), nullptr);
+    // With a GPU the engine's own choice of renderer and render node stands.
+    EXPECT_EQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), nullptr);
+    EXPECT_EQ(getenv("WEBKIT_WEB_RENDER_DEVICE_FILE"), nullptr);
   } else {
     EXPECT_STREQ(getenv("GSK_RENDERER"), "cairo");
     EXPECT_STREQ(getenv("GDK_DEBUG"), "gl-disable");
+    EXPECT_STREQ(getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
+    EXPECT_STREQ(getenv("WEBKIT_WEB_RENDER_DEVICE_FILE"), "/dev/null");
   }
 }
 

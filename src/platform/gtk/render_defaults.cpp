@@ -51,6 +51,18 @@ void apply_render_defaults() {
       g_gl_disabled = true;
     }
   }
+  // Without a GPU the pages are drawn on the CPU (see gpu_rendering), and the engine still opened a GL
+  // display in this process at the first web view, which loads the software rasteriser and its compiler:
+  // about 24 MiB of this process for nothing it draws. Two things asked for it. The DMA-BUF renderer, whose
+  // only work here would be to pass CPU-drawn frames, which the engine's plain shared-memory path does as
+  // well; and the question which GPU render node the web process should use, which the engine puts to the
+  // GL driver unless the variable below names one. There is none to name: /dev/null is no render node, so
+  // the web process finds no GPU to allocate on, as the driver's answer would have told it, and draws and
+  // runs WebGL on the CPU as before.
+  if (!g_gpu_rendering) {
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", 0);
+  }
   // The engine's memory-pressure monitor wakes a thread of this process every few seconds for as long
   // as the program runs and reads /proc/meminfo and the cgroup's memory files one byte per system call:
   // about 800 calls a poll, 1,500 in ten seconds of idle. It is the engine's only way to learn of
