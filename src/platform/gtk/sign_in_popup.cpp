@@ -58,6 +58,19 @@ StateHolder* holder_of(WebKitWebView* view) {
   return static_cast<StateHolder*>(g_object_get_data(G_OBJECT(view), kStateKey));
 }
 
+// The engine gives a related view its opener's content manager, whatever it is given: while a pop-up
+// lives, the main view's page scripts and their handlers (the bridge, notifications) are out of it, so the
+// sign-in pages get neither.
+void withhold_main_page_scripts(WebKitWebView* main) {
+  withhold_page_bridge(main);
+  withhold_notifications(main);
+}
+
+void restore_main_page_scripts(WebKitWebView* main) {
+  restore_page_bridge(main);
+  restore_notifications(main);
+}
+
 void close_popup(PopupState& state) {
   if (state.window)
     gtk_window_destroy(state.window);
@@ -86,8 +99,7 @@ void on_popup_destroyed(GtkWidget*, gpointer data) {
   }
   // The main window is where the user works again (unless it is on its way out itself).
   if (state->main_view) {
-    restore_page_bridge(state->main_view);
-    restore_notifications(state->main_view);
+    restore_main_page_scripts(state->main_view);
     if (auto* main = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(state->main_view))))
       gtk_window_present(main);
   }
@@ -247,8 +259,7 @@ WebViewSettings popup_settings(const StateHolder& holder) {
 
 GtkWidget* make_popup(const StateHolder& holder) {
   PopupState& state = *holder;
-  withhold_page_bridge(state.main_view);
-  withhold_notifications(state.main_view);
+  withhold_main_page_scripts(state.main_view);
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   // Related to the main view, or the engine aborts: the same web process and network session, and the
   // opener the sign-in library talks to. (The engine gives it the main view's content manager whatever is
@@ -257,8 +268,7 @@ GtkWidget* make_popup(const StateHolder& holder) {
                                               "settings", webkit_web_view_get_settings(state.main_view),
                                               "user-content-manager", content.get(), nullptr));
   if (!widget) {
-    restore_page_bridge(state.main_view);
-    restore_notifications(state.main_view);
+    restore_main_page_scripts(state.main_view);
     return nullptr;
   }
   auto* view = WEBKIT_WEB_VIEW(widget);
