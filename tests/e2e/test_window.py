@@ -118,14 +118,15 @@ class Persistence(VantrelTestCase):
         self.assertIn("page_session=signed-in", last_request.header("Cookie") or "")
 
 
-def usable_render_node():
-    """Whether this machine has a GPU render node the program may open (then the engine's own GL choices
-    stand, and the drawing below is the GPU's)."""
+def usable_gpu_device():
+    """Whether this user may open a device a GL driver renders with, by the program's own rule (a DRM render
+    node, NVIDIA's control device or WSL's GPU device): then the engine's own GL choices stand."""
+    candidates = ["/dev/nvidiactl", "/dev/dxg"]
     try:
-        nodes = [n for n in os.listdir("/dev/dri") if n.startswith("renderD")]
+        candidates += [os.path.join("/dev/dri", n) for n in os.listdir("/dev/dri") if n.startswith("renderD")]
     except OSError:
-        return False
-    return any(os.access(os.path.join("/dev/dri", n), os.R_OK | os.W_OK) for n in nodes)
+        pass
+    return any(os.access(path, os.R_OK | os.W_OK) for path in candidates)
 
 
 class DrawingWithoutGpu(VantrelTestCase):
@@ -149,8 +150,8 @@ class DrawingWithoutGpu(VantrelTestCase):
             return tuple(data) if tuple(data) == (0, 153, 0) else None
 
         harness.poll(canvas_colour, what="the canvas's green on screen")
-        if usable_render_node():
-            self.skipTest("this machine has a GPU render node: the GL driver is the engine's to load")
+        if usable_gpu_device():
+            self.skipTest("this machine has a GPU device: the GL driver is the engine's to load")
         with open(f"/proc/{app.pid}/maps") as maps:
             loaded = {line.split()[-1] for line in maps if any(name in line for name in self.GL_DRIVER)}
         self.assertEqual(loaded, set())
