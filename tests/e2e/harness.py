@@ -4,6 +4,7 @@ run_isolated.sh made. See README.md for the API."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -27,6 +28,13 @@ START_URL = "https://dashboard.corp-example.test/"
 DASHBOARD_HOST = "dashboard.corp-example.test"
 # Generous: two cores shared with other builds and test runs.
 TIMEOUT = float(os.environ.get("VANTREL_E2E_TIMEOUT", "45"))
+# The engine's D-Bus proxy for its sandboxed web process (a child of the program, writing to the same
+# stderr) reports a failed write to either of its sides under this one message, and a side that has just
+# gone away gives Broken pipe. That happens when the program closes while the web process's bus traffic is
+# still in flight (a loaded machine makes it likelier): the web process ends before the proxy has passed it
+# the last reply. Nothing is lost, and the program has no part in it.
+ENGINE_PROXY_SHUTDOWN_RACE = re.compile(
+    r"^\*\* \(process:\d+\): WARNING \*\*: [0-9:.]+: Error writing credentials to socket: .*Broken pipe$")
 
 
 def poll(predicate, timeout=TIMEOUT, interval=0.1, what="a condition"):
@@ -95,6 +103,13 @@ class App:
     def stderr(self):
         with open(self.stderr_path, "r", encoding="utf-8", errors="replace") as f:
             return f.read()
+
+    @property
+    def own_stderr(self):
+        """The lines of stderr the program and the engine wrote, without blank lines and without the
+        engine's proxy shutdown race (ENGINE_PROXY_SHUTDOWN_RACE)."""
+        return [line for line in self.stderr.splitlines()
+                if line.strip() and not ENGINE_PROXY_SHUTDOWN_RACE.match(line)]
 
     def running(self):
         return self.process.poll() is None

@@ -36,12 +36,7 @@ class AccessibilityBus(VantrelTestCase):
     def test_a_session_without_one_prints_nothing(self):
         self.start_session_bus()
         app = self.start_and_close()
-        # Closed this soon after the start, the engine's sandboxed web process may still be connecting to
-        # its bus proxy as the proxy ends, and GLib there warns of the broken pipe. That is the engine's
-        # shutdown race, not the accessibility bus: it alone is allowed.
-        lines = [line for line in app.stderr.splitlines()
-                 if line.strip() and "Error writing credentials to socket" not in line]
-        self.assertEqual(lines, [])
+        self.assertEqual(app.own_stderr, [])
 
     def test_a_session_whose_launcher_runs_is_used(self):
         address = self.accessibility_bus()

@@ -34,7 +34,7 @@ class SecondStart(VantrelTestCase):
         self.assertEqual(found["stored"], "kept-across-runs")
         self.assertIn("page_session=signed-in", found["cookie"])
         for app in self.apps[:2]:
-            self.assertEqual(app.stderr, "", f"run {app.pid} wrote to stderr")
+            self.assertEqual(app.own_stderr, [], f"run {app.pid} wrote to stderr")
 
     def test_with_a_session_bus(self):
         self.start_session_bus()
@@ -51,7 +51,7 @@ class QuietRun(VantrelTestCase):
         app = self.launch()
         self.wait_report("stored")
         self.assertEqual(self.close_and_wait(app), 0)
-        self.assertEqual(app.stderr, "")
+        self.assertEqual(app.own_stderr, [])
 
     def test_a_normal_start_and_close_print_nothing(self):
         self.start_and_close()

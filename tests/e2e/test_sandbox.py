@@ -57,7 +57,7 @@ class NoNamespaces(VantrelTestCase):
         app = self.launch()
         self.wait_report("loaded")
         self.assertEqual(self.close_and_wait(app), 0)
-        self.assertEqual(app.stderr, "")
+        self.assertEqual(app.own_stderr, [])
 
 
 if __name__ == "__main__":
