@@ -83,8 +83,16 @@ class Held:
 class Report:
     """One observation a page sent."""
 
-    def __init__(self, key, value, host):
+    def __init__(self, key, value, host, document=None, sequence=None):
         self.key, self.value, self.host = key, value, host
+        # Which document sent it, and its number there (pages/report.js): None from a page that
+        # reports without the helper.
+        self.document, self.sequence = document, sequence
+
+    def sent_after(self, other):
+        """Whether this report left its document after `other`, sent by the same document, did."""
+        return (self.document is not None and self.document == other.document
+                and self.sequence is not None and other.sequence is not None and self.sequence > other.sequence)
 
     def __repr__(self):
         return f"Report({self.key!r}, {self.value!r}, host={self.host!r})"
@@ -203,7 +211,10 @@ class TestServer:
 
     def _add_report(self, report):
         with self._lock:
-            self._reports.append(report)
+            # A report overtaken on the way by later ones of the same document goes back before them.
+            at = next((i for i, earlier in enumerate(self._reports) if earlier.sent_after(report)),
+                      len(self._reports))
+            self._reports.insert(at, report)
             self._lock.notify_all()
 
     def _route(self, request):
@@ -273,7 +284,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         if self.command == "POST" and urllib.parse.urlsplit(self.path).path == "/__report":
             try:
                 data = json.loads(body or b"{}")
-                owner._add_report(Report(data.get("key"), data.get("value"), host))
+                owner._add_report(Report(data.get("key"), data.get("value"), host, data.get("document"),
+                                         data.get("sequence")))
                 response = Response(204, [], b"")
             except ValueError:
                 response = Response(400, [("Content-Type", "text/plain")], b"bad report")
