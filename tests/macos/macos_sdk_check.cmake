@@ -120,7 +120,7 @@ else()
   include("${PROJECT_DIR}/src/platform/cocoa/sources.cmake")
   file(GLOB_RECURSE extra "${PROJECT_DIR}/src/*.mm" "${PROJECT_DIR}/src/*_macos.cpp")
   # A backend file missing from the list would be checked here but never built on a Mac.
-  file(GLOB backend "${PROJECT_DIR}/src/platform/cocoa/*.mm")
+  file(GLOB_RECURSE backend "${PROJECT_DIR}/src/platform/cocoa/*.mm")
   foreach(source IN LISTS backend)
     if(NOT source IN_LIST VANTREL_COCOA_SOURCES)
       file(RELATIVE_PATH name "${PROJECT_DIR}" "${source}")

@@ -146,7 +146,7 @@ bool drain_routing_socket(int fd);
 - (void)mainFrameCommitted;
 @end
 
-// The sign-in pop-ups of a main web view (sign_in_popup.mm), asked by its
+// The sign-in pop-ups of a main web view (sign_in/sign_in_popup.mm), asked by its
 // user-interface delegate for every new window the page wants: at most one
 // pop-up, in a titled window of its own in front of the main window.
 @interface VantrelSignInPopups : NSObject <WKUIDelegate>

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/build_config.hpp"
-#include "platform/gtk/desktop_notifications.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/notifications/desktop_notifications.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "url/url.hpp"
 #include "window/notifications/notification_center.hpp"

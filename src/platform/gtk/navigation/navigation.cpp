@@ -96,9 +96,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
-// A sign-in pop-up where the web view has them (sign_in_popup.cpp). Otherwise no new web view: window.open
-// and target=_blank open nothing. The core hears of the address (and tells
-// the user only of one that would have loaded in this window).
+// A sign-in pop-up where the web view has them (sign_in/sign_in_popup.cpp). Otherwise no new web view:
+// window.open and target=_blank open nothing. The core hears of the address (and tells the user only of one
+// that would have loaded in this window).
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
   if (GtkWidget* popup = nullptr; answer_new_view(view, action, &popup))
     return popup;

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gtk/client_certificate.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/sign_in/client_certificate.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "window/sign_in/client_certificates.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/gtk/client_certificate.hpp"
+#include "platform/gtk/sign_in/client_certificate.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {

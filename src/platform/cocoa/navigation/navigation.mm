@@ -5,8 +5,8 @@
 #error "Build this file with -fobjc-arc."
 #endif
 
-#import "platform/cocoa/client_certificate.hpp"
 #import "platform/cocoa/cocoa_backend.hpp"
+#import "platform/cocoa/sign_in/client_certificate.hpp"
 
 #include <functional>
 #include <string>

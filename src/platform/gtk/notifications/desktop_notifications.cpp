@@ -1,7 +1,7 @@
 // Notifications through the desktop's notification server and the badge through the launcher-entry
 // signal, both on the session bus. The server is asked for its capabilities before the first
 // notification, so the body is escaped exactly when the server would read it as markup.
-#include "platform/gtk/desktop_notifications.hpp"
+#include "platform/gtk/notifications/desktop_notifications.hpp"
 
 #include <algorithm>
 #include <deque>

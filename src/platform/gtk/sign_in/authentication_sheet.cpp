@@ -1,4 +1,4 @@
-#include "platform/gtk/authentication_sheet.hpp"
+#include "platform/gtk/sign_in/authentication_sheet.hpp"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/client_certificate.hpp"
+#include "platform/gtk/sign_in/client_certificate.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/authentication_sheet.hpp"
 #include "platform/gtk/gtk_backend.hpp"
+#include "platform/gtk/sign_in/authentication_sheet.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "window/sign_in/credential_policy.hpp"
 #include "window/sign_in/password_attempts.hpp"

@@ -6,7 +6,7 @@
 #error "Build this file with -fobjc-arc."
 #endif
 
-#import "platform/cocoa/client_certificate.hpp"
+#import "platform/cocoa/sign_in/client_certificate.hpp"
 
 #import <Security/Security.h>
 #import <SecurityInterface/SFChooseIdentityPanel.h>
