@@ -22,12 +22,15 @@ void window_screen_origin(GtkWidget* widget, double& x, double& y) {
   GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
   if (surface && GDK_IS_X11_SURFACE(surface)) {
     GdkDisplay* display = gdk_surface_get_display(surface);
-    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
     Window child = 0;
     int root_x = 0;
     int root_y = 0;
-    XTranslateCoordinates(xdisplay, gdk_x11_surface_get_xid(surface),
+    // GTK 4.18 deprecates its whole X11 interface, with nothing in its place: no other call tells where a
+    // window is on the screen. These calls are made only on an X11 surface, which that GTK still drives.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    XTranslateCoordinates(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
                           gdk_x11_display_get_xrootwindow(display), 0, 0, &root_x, &root_y, &child);
+    G_GNUC_END_IGNORE_DEPRECATIONS
     int scale = gdk_surface_get_scale_factor(surface);
     x = root_x / static_cast<double>(scale);
     y = root_y / static_cast<double>(scale);
@@ -92,8 +95,17 @@ gboolean on_button_event(GtkEventControllerLegacy* controller, GdkEvent* event, 
   gtk_native_get_surface_transform(native, &offset_x, &offset_y);
   double x = 0;
   double y = 0;
+#if GTK_CHECK_VERSION(4, 12, 0)
+  graphene_point_t in_page;
+  graphene_point_t in_window = GRAPHENE_POINT_INIT(float(surface_x - offset_x), float(surface_y - offset_y));
+  if (gtk_widget_compute_point(GTK_WIDGET(native), widget, &in_window, &in_page)) {
+    x = in_page.x;
+    y = in_page.y;
+  }
+#else
   gtk_widget_translate_coordinates(GTK_WIDGET(native), widget, surface_x - offset_x, surface_y - offset_y, &x,
                                    &y);
+#endif
   double screen_x = 0;
   double screen_y = 0;
   window_screen_origin(widget, screen_x, screen_y);
@@ -159,9 +171,10 @@ gboolean on_drop(GtkDropTargetAsync*, GdkDrop* drop, double, double, gpointer) {
 
 // ---- pinch ----
 
-void on_pinch_begin(GtkGesture* gesture, GdkEventSequence* sequence, gpointer) {
-  // Claimed before the engine's own zoom gesture sees it: the page is never magnified.
-  gtk_gesture_set_sequence_state(gesture, sequence, GTK_EVENT_SEQUENCE_CLAIMED);
+void on_pinch_begin(GtkGesture* gesture, GdkEventSequence*, gpointer) {
+  // Claimed before the engine's own zoom gesture sees it: the page is never magnified. Both fingers'
+  // sequences belong to the pinch, so the gesture claims them all.
+  gtk_gesture_set_state(gesture, GTK_EVENT_SEQUENCE_CLAIMED);
 }
 
 }  // namespace

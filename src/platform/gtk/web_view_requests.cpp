@@ -49,45 +49,77 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
   return TRUE;
 }
 
-void on_file_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
-  GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(data));
-  GObjectPtr<GtkNativeDialog> owned_dialog(dialog);
-  if (response != GTK_RESPONSE_ACCEPT) {
-    webkit_file_chooser_request_cancel(request.get());
-    return;
-  }
-  GObjectPtr<GListModel> files(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
+// Answers the page with the local files chosen; without any (none chosen, or only files that have no local
+// path) the request is cancelled, as the page's own Cancel would be.
+void answer_file_request(WebKitFileChooserRequest* request, GListModel* files) {
   std::vector<std::string> paths;
-  for (guint i = 0; i < g_list_model_get_n_items(files.get()); ++i) {
-    GObjectPtr<GFile> file(G_FILE(g_list_model_get_item(files.get(), i)));
+  for (guint i = 0; files && i < g_list_model_get_n_items(files); ++i) {
+    GObjectPtr<GFile> file(G_FILE(g_list_model_get_item(files, i)));
     if (char* path = g_file_get_path(file.get())) {
       paths.emplace_back(path);
       g_free(path);
     }
   }
   if (paths.empty()) {
-    webkit_file_chooser_request_cancel(request.get());
+    webkit_file_chooser_request_cancel(request);
     return;
   }
   std::vector<const char*> list;
   for (const auto& path : paths)
     list.push_back(path.c_str());
   list.push_back(nullptr);
-  webkit_file_chooser_request_select_files(request.get(), list.data());
+  webkit_file_chooser_request_select_files(request, list.data());
 }
+
+#if GTK_CHECK_VERSION(4, 10, 0)
+// A dismissed or failed dialog gives no files, and the request is cancelled.
+void on_files_chosen(GObject* source, GAsyncResult* result, gpointer data) {
+  GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(data));
+  auto* dialog = GTK_FILE_DIALOG(source);
+  GObjectPtr<GListModel> files;
+  if (webkit_file_chooser_request_get_select_multiple(request.get())) {
+    files.reset(gtk_file_dialog_open_multiple_finish(dialog, result, nullptr));
+  } else if (GObjectPtr<GFile> file{gtk_file_dialog_open_finish(dialog, result, nullptr)}) {
+    GListStore* one = g_list_store_new(G_TYPE_FILE);
+    g_list_store_append(one, file.get());
+    files.reset(G_LIST_MODEL(one));
+  }
+  answer_file_request(request.get(), files.get());
+}
+#else
+void on_file_chooser_response(GtkNativeDialog* dialog, int response, gpointer data) {
+  GObjectPtr<WebKitFileChooserRequest> request(WEBKIT_FILE_CHOOSER_REQUEST(data));
+  GObjectPtr<GtkNativeDialog> owned_dialog(dialog);
+  GObjectPtr<GListModel> files;
+  if (response == GTK_RESPONSE_ACCEPT)
+    files.reset(gtk_file_chooser_get_files(GTK_FILE_CHOOSER(dialog)));
+  answer_file_request(request.get(), files.get());
+}
+#endif
 
 gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
   auto* parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view)));
   // Files only: WebKitGTK tells the shell nothing about a directory input, so a directory cannot be asked
-  // for.
+  // for. The request is released by the handler of the dialog's answer, which always answers it.
+#if GTK_CHECK_VERSION(4, 10, 0)
+  // The desktop's file chooser through its portal where there is one, GTK's own dialog otherwise. The
+  // dialog object is kept by its running operation until it answers.
+  GObjectPtr<GtkFileDialog> dialog(gtk_file_dialog_new());
+  gtk_file_dialog_set_modal(dialog.get(), TRUE);
+  if (webkit_file_chooser_request_get_select_multiple(request)) {
+    gtk_file_dialog_open_multiple(dialog.get(), parent, nullptr, on_files_chosen, g_object_ref(request));
+  } else {
+    gtk_file_dialog_open(dialog.get(), parent, nullptr, on_files_chosen, g_object_ref(request));
+  }
+#else
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
                                        webkit_file_chooser_request_get_select_multiple(request));
-  // The request and the chooser are released by the response handler, which always answers the request.
   g_signal_connect(chooser, "response", G_CALLBACK(on_file_chooser_response), g_object_ref(request));
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+#endif
   return TRUE;
 }
 

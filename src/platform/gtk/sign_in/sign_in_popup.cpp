@@ -167,8 +167,12 @@ void move_window(GtkWindow* window, double x, double y) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
   if (surface && GDK_IS_X11_SURFACE(surface)) {
     int scale = gdk_surface_get_scale_factor(surface);
+    // GTK 4.18 deprecates its whole X11 interface, with nothing in its place: GTK 4 has no call that moves a
+    // window. These calls are made only on an X11 surface, which that GTK still drives.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     XMoveWindow(gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface)),
                 gdk_x11_surface_get_xid(surface), static_cast<int>(x * scale), static_cast<int>(y * scale));
+    G_GNUC_END_IGNORE_DEPRECATIONS
   }
 #else
   (void)window;
