@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/build_config.hpp"
@@ -53,23 +54,23 @@ bool has_session_bus() {
   if (address && *address)
     return true;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st {};
+  struct stat st = {};
   return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 &&
          S_ISSOCK(st.st_mode);
 }
 
-// The engine warns on every start that it found no GL when GDK_DEBUG=gl-disable is set, and that setting
+// The engine warns on every start that it found no GL when GDK is told to do without it, and that setting
 // is the program's own choice for a machine without a GPU (apply_render_defaults): the warning reports
 // what the program asked for, and nothing else switches GL off in GDK without it. So exactly that one
-// message is dropped, and only when the program set the variable; every other message is written as
-// GLib would write it.
+// message is dropped, and only when the program set the switch; every other message is written as GLib
+// would write it.
+std::string g_own_gl_warning;
+
 GLogWriterOutput write_log(GLogLevelFlags level, const GLogField* fields, gsize n_fields, gpointer data) {
   if (level & G_LOG_LEVEL_WARNING) {
     for (gsize i = 0; i < n_fields; ++i) {
       if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0 &&
-          std::strcmp(static_cast<const char*>(fields[i].value),
-                      "Disabled hardware acceleration because GTK failed to initialize GL: "
-                      "GL support disabled via GDK_DEBUG.") == 0) {
+          g_own_gl_warning == static_cast<const char*>(fields[i].value)) {
         return G_LOG_WRITER_HANDLED;
       }
     }
@@ -161,10 +162,14 @@ void require_main_thread(const char* what) {
 Result<void> create_event_loop(LoopHandler& handler) {
   gtk::g_main_thread = std::this_thread::get_id();
   // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
-  gtk::apply_render_defaults();
+  gtk::apply_render_defaults(gtk_get_minor_version(), gtk_get_micro_version());
   gtk::return_large_blocks();
-  if (gtk::gl_disabled_by_program())
+  if (auto gl = gtk::gl_disabled_by_program()) {
+    gtk::g_own_gl_warning =
+        std::string("Disabled hardware acceleration because GTK failed to initialize GL: ") + gl->refusal +
+        ".";
     g_log_set_writer_func(gtk::write_log, nullptr, nullptr);
+  }
   const bool session_bus = gtk::has_session_bus();
   gtk::settle_accessibility_bus(session_bus);
   gtk::start_sandbox_check();

@@ -11,7 +11,7 @@ namespace vantrel::platform::gtk {
 namespace {
 
 bool g_gpu_rendering = true;
-bool g_gl_disabled = false;
+std::optional<GlSwitch> g_gl_disabled;
 
 bool usable(const std::string& path) {
   return access(path.c_str(), R_OK | W_OK) == 0;
@@ -36,19 +36,28 @@ bool has_gpu_device(const std::string& dev_dir) {
   return found;
 }
 
-void apply_render_defaults() {
+GlSwitch gl_switch(unsigned gtk_minor, unsigned gtk_micro) {
+  if (gtk_minor > 15 || (gtk_minor == 15 && gtk_micro >= 6))
+    return {"GDK_DISABLE", "gl", "OpenGL support disabled via GDK_DISABLE"};
+  return {"GDK_DEBUG", "gl-disable", "GL support disabled via GDK_DEBUG"};
+}
+
+void apply_render_defaults(unsigned gtk_minor, unsigned gtk_micro) {
   // GTK draws with GL when it can get a context, and a software rasteriser always gives one: then its GL
   // renderer costs the window about 400 ms before it maps and about 120 MiB, for pictures the cairo
   // renderer draws as well. Even with the cairo renderer GDK loads the GL driver when it opens the
   // display, to choose the windows' visual: another 250-500 ms before the window maps, so GL is switched
   // off in GDK too. With a GPU the GL renderer is the better one and GTK's own choice stands. A renderer
-  // the user names is left alone, and so is GL with it.
+  // the user names is left alone, and so is GL with it. The switch is the one the running GTK knows: the
+  // program may run with a newer GTK than it was built with.
   g_gpu_rendering = has_gpu_device("/dev");
+  g_gl_disabled.reset();
   if (!g_gpu_rendering && !std::getenv("GSK_RENDERER")) {
     setenv("GSK_RENDERER", "cairo", 1);
-    if (!std::getenv("GDK_DEBUG")) {
-      setenv("GDK_DEBUG", "gl-disable", 1);
-      g_gl_disabled = true;
+    GlSwitch gl = gl_switch(gtk_minor, gtk_micro);
+    if (!std::getenv(gl.variable)) {
+      setenv(gl.variable, gl.value, 1);
+      g_gl_disabled = gl;
     }
   }
   // Without a GPU the pages are drawn on the CPU (see gpu_rendering), and the engine still opened a GL
@@ -86,7 +95,7 @@ bool gpu_rendering() {
   return g_gpu_rendering;
 }
 
-bool gl_disabled_by_program() {
+std::optional<GlSwitch> gl_disabled_by_program() {
   return g_gl_disabled;
 }
 

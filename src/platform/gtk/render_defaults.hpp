@@ -2,6 +2,7 @@
 // plain file-system facts, tested on its own.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace vantrel::platform::gtk {
@@ -11,10 +12,21 @@ namespace vantrel::platform::gtk {
 // rasterises on the CPU. Nothing is opened: opening a render node can wake a sleeping discrete GPU.
 bool has_gpu_device(const std::string& dev_dir);
 
+// How GDK is told to leave GL alone, which depends on the GTK that runs, not the one the program was built
+// with: GTK 4.16 (4.15.6 in its development series) moved the switch from GDK_DEBUG=gl-disable to
+// GDK_DISABLE=gl, and each GTK prints "Unrecognized value" on every start for the other's.
+struct GlSwitch {
+  const char* variable;
+  const char* value;
+  // GDK's answer when GL is then asked for, as the engine quotes it in its warning.
+  const char* refusal;
+};
+GlSwitch gl_switch(unsigned gtk_minor, unsigned gtk_micro);
+
 // Sets the toolkit's and the engine's variables to the program's choices, each only where the
-// environment holds no value of its own, so that a user's setting still wins. Call before GTK starts
-// and while the process has one thread.
-void apply_render_defaults();
+// environment holds no value of its own, so that a user's setting still wins. `gtk_minor` and `gtk_micro`
+// are the running GTK 4's version. Call before GTK starts and while the process has one thread.
+void apply_render_defaults(unsigned gtk_minor, unsigned gtk_micro);
 
 // Keeps freed large blocks from staying in the process: every block of 256 KiB or more is mapped on its own
 // and returned to the system when freed. Call before GTK starts.
@@ -25,7 +37,8 @@ void return_large_blocks();
 // made the first frame slower and the process tree about 90 MiB larger than the engine's CPU drawing.
 bool gpu_rendering();
 
-// Whether apply_render_defaults switched GL off in GDK itself (no GPU, and no GDK_DEBUG of the user's).
-bool gl_disabled_by_program();
+// The switch apply_render_defaults set to keep GL out of GDK itself, if it did: without a GPU, where the
+// user had not set that variable.
+std::optional<GlSwitch> gl_disabled_by_program();
 
 }  // namespace vantrel::platform::gtk
