@@ -32,7 +32,7 @@ bool engine_uses_bubblewrap() {
   const char* off = std::getenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
   if (off && std::strcmp(off, "0") != 0)
     return false;
-  struct stat st {};
+  struct stat st = {};
   return stat("/.flatpak-info", &st) != 0;
 }
 
@@ -57,7 +57,7 @@ std::string program_path() {
 std::string remedy() {
   std::string program = program_path();
   std::string profile = "/etc/apparmor.d/" + program.substr(program.rfind('/') + 1);
-  struct stat st {};
+  struct stat st = {};
   if (stat(profile.c_str(), &st) == 0)
     return "allow it to create user namespaces by loading its AppArmor profile (apparmor_parser -r " +
            profile + ")";

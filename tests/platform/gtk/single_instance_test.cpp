@@ -50,7 +50,7 @@ TEST_F(SingleInstanceTest, TheSecondStartFindsTheLockTakenAndReachesTheFirst) {
   ASSERT_TRUE(first.ok()) << first.error().text();
   ASSERT_NE(first.value(), nullptr);
   ASSERT_GE(first.value()->listen_fd(), 0);
-  struct stat st {};
+  struct stat st = {};
   ASSERT_EQ(stat(paths.socket.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -217,10 +217,11 @@ void click(Recorder& r) {
 }
 
 TEST(RefusalNotices, NothingActsUntilTheButtonIsClicked) {
+  using RecordedList = std::vector<std::string> Recorder::*;
   struct Case {
     Refusal refusal;
     const char* address;
-    std::vector<std::string> Recorder::*acted;
+    RecordedList acted;
   };
   for (const Case& c : {Case{Refusal::FileResponse, "https://d.corp-example.test/x.csv", &Recorder::opened},
                         Case{Refusal::Print, "https://d.corp-example.test/", &Recorder::opened},
