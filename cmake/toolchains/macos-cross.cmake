@@ -48,15 +48,17 @@ if(NOT CMAKE_OSX_DEPLOYMENT_TARGET)
 endif()
 set(_vantrel_target "${CMAKE_OSX_ARCHITECTURES}-apple-macos${CMAKE_OSX_DEPLOYMENT_TARGET}")
 
-# Full paths: CMake would otherwise look for Apple's tool names (and find none, or the host's).
-find_program(VANTREL_CROSS_CLANG NAMES clang clang-16 clang-15 clang-14 REQUIRED)
-find_program(VANTREL_CROSS_CLANGXX NAMES clang++ clang++-16 clang++-15 clang++-14 REQUIRED)
-set(_vantrel_llvm_hints /usr/lib/llvm-16/bin /usr/lib/llvm-15/bin /usr/lib/llvm-14/bin)
-find_program(CMAKE_AR NAMES llvm-ar llvm-ar-16 llvm-ar-15 llvm-ar-14 HINTS ${_vantrel_llvm_hints} REQUIRED)
-find_program(CMAKE_RANLIB NAMES llvm-ranlib llvm-ranlib-16 llvm-ranlib-15 llvm-ranlib-14
-             HINTS ${_vantrel_llvm_hints} REQUIRED)
-find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool llvm-install-name-tool-16
-             llvm-install-name-tool-15 llvm-install-name-tool-14 HINTS ${_vantrel_llvm_hints} REQUIRED)
+# Full paths: CMake would otherwise look for Apple's tool names (and find none, or the host's). Debian keeps
+# each LLVM release's tools under their own names in /usr/lib/llvm-<version>/bin and puts only some of them
+# on the PATH (with a -<version> suffix, llvm-install-name-tool among them): the newest release installed
+# is looked in first, then the PATH.
+file(GLOB _vantrel_llvm_hints LIST_DIRECTORIES true /usr/lib/llvm-*/bin)
+list(SORT _vantrel_llvm_hints COMPARE NATURAL ORDER DESCENDING)
+find_program(VANTREL_CROSS_CLANG NAMES clang HINTS ${_vantrel_llvm_hints} REQUIRED)
+find_program(VANTREL_CROSS_CLANGXX NAMES clang++ HINTS ${_vantrel_llvm_hints} REQUIRED)
+find_program(CMAKE_AR NAMES llvm-ar HINTS ${_vantrel_llvm_hints} REQUIRED)
+find_program(CMAKE_RANLIB NAMES llvm-ranlib HINTS ${_vantrel_llvm_hints} REQUIRED)
+find_program(CMAKE_INSTALL_NAME_TOOL NAMES llvm-install-name-tool HINTS ${_vantrel_llvm_hints} REQUIRED)
 
 foreach(lang C CXX OBJC OBJCXX)
   set(CMAKE_${lang}_COMPILER_TARGET "${_vantrel_target}")

@@ -13,6 +13,7 @@ What the program carries that a Mac build would not (no signature, the runtime s
 build) is printed as "Not as on a Mac: ..." lines; it is reported, not failed.
 """
 import argparse
+import glob
 import os
 import plistlib
 import re
@@ -27,12 +28,20 @@ CAMERA = "com.apple.security.device.camera"
 MICROPHONE = "com.apple.security.device.audio-input"
 
 
+def llvm_version(directory):
+    match = re.fullmatch(r"/usr/lib/llvm-(\d+)/bin", directory)
+    return int(match.group(1)) if match else -1
+
+
 def tool(name):
-    for candidate in (name, *(f"{name}-{v}" for v in (18, 17, 16, 15, 14))):
-        path = shutil.which(candidate) or shutil.which(candidate, path="/usr/lib/llvm-14/bin")
-        if path:
-            return path
-    sys.exit(f"check_macos_build: {name} not found (install Debian's llvm package)")
+    """The LLVM tool, from the newest LLVM release installed (Debian keeps each release's tools under their
+    own names in /usr/lib/llvm-<version>/bin), else from the PATH."""
+    releases = sorted(glob.glob("/usr/lib/llvm-*/bin"), key=llvm_version, reverse=True)
+    path = shutil.which(name, path=os.pathsep.join(releases)) if releases else None
+    path = path or shutil.which(name)
+    if not path:
+        sys.exit(f"check_macos_build: {name} not found (install Debian's llvm package)")
+    return path
 
 
 def run(*command):
