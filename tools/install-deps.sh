@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Vantrel need on Debian 12 or Ubuntu, and nothing when all
+# Installs what building, running and testing Vantrel need on Debian 12 or 13 or Ubuntu, and nothing when all
 # of it is already there. Uses sudo when not run as root.
 set -euo pipefail
 
@@ -14,6 +14,8 @@ packages=(
   # client certificates on a software token (softhsm2, imported with p11tool), registered through p11-kit
   softhsm2 gnutls-bin p11-kit p11-kit-modules
   xvfb xauth xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng python3 openssl ca-certificates iproute2 util-linux
+  # the end-to-end tests' stand-in for the desktop's secret service (GLib's D-Bus from Python)
+  python3-gi
   # the Debian package (make package) and its checks
   dpkg-dev fakeroot file lintian desktop-file-utils appstream
   # the macOS program built on Linux: lld's Mach-O linker, LLVM's archiver and Mach-O tools, GoogleTest's

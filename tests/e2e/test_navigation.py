@@ -116,12 +116,17 @@ class Downloads(NavigationTestCase):
     root_page = "nav/downloads.html"
 
     def downloaded_files(self):
-        """Every file under HOME that a download could have left: by name, partial files, Downloads."""
+        """Every file under HOME that a download could have left: by name, the engine's partial files
+        (.wkdownload), Downloads. The cache directory is not looked at: the engine saves a download in
+        the download directory or HOME, never there, and what is there belongs to the libraries the
+        program runs with (GStreamer keeps its plugin registry there as a .bin file)."""
+        cache = os.path.join(self.home, ".cache")
         found = []
-        for root, _dirs, files in os.walk(self.home):
+        for root, dirs, files in os.walk(self.home):
+            dirs[:] = [d for d in dirs if os.path.join(root, d) != cache]
             for name in files:
                 path = os.path.join(root, name)
-                if (name.endswith((".bin", ".download")) or "report" in name or "nested" in name
+                if (name.endswith((".bin", ".wkdownload")) or "report" in name or "nested" in name
                         or "attachment" in name or os.sep + "Downloads" + os.sep in path):
                     found.append(path)
         return found
