@@ -206,9 +206,10 @@ URIs: $security
 Suites: $release-security
 Components: main
 EOF
-  # How the host reaches the archive (a proxy, a mirror's dates) holds for the root too.
+  # How the host reaches the archive (a proxy, a mirror's dates) holds for the root too: the administrator's
+  # own settings of it, not those a package ships (the root's packages bring their own).
   for f in /etc/apt/apt.conf /etc/apt/apt.conf.d/*; do
-    if [ -f "$f" ] && grep -q '^[^#/]*Acquire::' "$f"; then
+    if [ -f "$f" ] && grep -q '^[^#/]*Acquire::' "$f" && ! dpkg-query -S "$f" >/dev/null 2>&1; then
       cp "$f" "$work/etc/apt/apt.conf.d/${f##*/}"
     fi
   done
