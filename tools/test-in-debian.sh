@@ -167,10 +167,11 @@ mount_root() {
   cp -L --remove-destination /etc/resolv.conf "$target/etc/resolv.conf"
 }
 
+# The lock (descriptor 9) is not passed on: a process left behind in the root must not hold it.
 in_root() {
   chroot "$1" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash LANG=C.UTF-8 \
     TERM="${TERM:-dumb}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    DEBIAN_FRONTEND=noninteractive "${@:2}"
+    DEBIAN_FRONTEND=noninteractive "${@:2}" 9>&-
 }
 
 # The host's Debian archive (its first URIs ending in /debian and /debian-security), else Debian's own.
@@ -193,7 +194,7 @@ make_base() {
   mirror="$(host_archive debian)"
   security="$(host_archive debian-security)"
   step "debootstrap of $release from $mirror"
-  debootstrap --variant=minbase --include=git,make "$release" "$work" "$mirror"
+  debootstrap --variant=minbase --include=git,make "$release" "$work" "$mirror" 9>&-
   rm -f "$work/etc/apt/sources.list"
   cat >"$work/etc/apt/sources.list.d/debian.sources" <<EOF
 Types: deb
