@@ -9,7 +9,7 @@
 #   base.tar       the pristine system: debootstrap's minbase with git and make, brought up to date from the
 #                  release's -updates and -security suites. Made once and reused; --fresh makes it anew.
 #   root/          the system a run happens in. By default each run unpacks base.tar into a new one, so the
-#                  packages of `make deps` are installed again each time (3-4 minutes). With --reuse the
+#                  packages of `make deps` are installed again each time (4-6 minutes). With --reuse the
 #                  root of the previous run is kept, with its packages and the checkout's build/ directory,
 #                  so a run costs only the command: quicker for trying again, but no longer a new machine.
 #                  The root stays after a run for a look at what happened, until the next run replaces it.
@@ -22,9 +22,9 @@
 # themselves skipped without it); when the project has one, it is mounted read-only at /src/shared.
 #
 # The command is run by bash in /src/vantrel, its words joined with spaces, as ssh does: quote a command that
-# holds shell syntax as one word ('make deps && cmake --preset default'). The script ends with the release,
-# the versions of the packages the build depends on and the time each step took, and exits with the
-# command's status (or with that of the step that failed before it).
+# holds shell syntax as one word ('cmake --build --preset default -j2 && ctest --preset default -R url').
+# The script ends with the release, the versions of the packages the build depends on and the time each step
+# took, and exits with the command's status (or with that of the step that failed before it).
 #
 # Needs root (uses sudo otherwise): it runs debootstrap, mounts the host's /proc, /sys and /dev into the root
 # (what Xvfb, the engine's sandbox and D-Bus need there) and chroots. Everything mounted is unmounted when the
@@ -318,10 +318,15 @@ if [ "$status" = 0 ]; then
   command_time="$(minutes $((SECONDS - t)))"
 fi
 
+changes=""
+[ "$worktree" = 1 ] && changes=" with uncommitted changes"
+outcome="exited"
+[ "$command_time" = "not run" ] && outcome="not run: make deps failed"
 echo
-echo "== test-in-debian: Debian $release_number ($release) $(cat "$root/etc/debian_version"), $revision$([ "$worktree" = 1 ] && echo ' with uncommitted changes')"
+echo "== test-in-debian: Debian $release_number ($release) $(cat "$root/etc/debian_version"), $revision$changes"
 echo "  macOS SDK  ${shared:-none (../shared absent: the macOS checks report themselves skipped)}"
 versions
-echo "  times      base $base_time, root $root_time, make deps $deps_time, command $command_time, in all $(minutes $((SECONDS - started)))"
-echo "  \`$command\` $([ "$command_time" = "not run" ] && echo "not run: make deps failed" || echo "exited") with status $status"
+echo "  times      base $base_time, root $root_time, make deps $deps_time, command $command_time," \
+  "in all $(minutes $((SECONDS - started)))"
+echo "  \`$command\` $outcome with status $status"
 exit "$status"
