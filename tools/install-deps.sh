@@ -9,8 +9,8 @@ packages=(
   # run (software GL is only a Recommends of the engine; spell checking needs the enchant providers and a
   # dictionary, US English being the fallback)
   libgl1-mesa-dri libenchant-2-2 hunspell-en-us
-  # tests, sanitizers, fuzzing, benchmarks, style
-  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
+  # tests, sanitizers, fuzzing, benchmarks, style; the macOS workflow's check (its YAML, its shell)
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy python3-yaml shellcheck
   # client certificates on a software token (softhsm2, imported with p11tool), registered through p11-kit
   softhsm2 gnutls-bin p11-kit p11-kit-modules
   xvfb xauth xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng python3 openssl ca-certificates iproute2 util-linux

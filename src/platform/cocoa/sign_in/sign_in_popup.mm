@@ -199,6 +199,7 @@ vantrel::Rect rect_of(NSRect rect) {
   // WebKit gave, which is what relates the view to its opener.
   [configuration setUserContentController:[[WKUserContentController alloc] init]];
   WKWebView* view = [[WKWebView alloc] initWithFrame:NSZeroRect configuration:configuration];
+  [view setAllowsLinkPreview:NO];  // as the main window's: a preview would pass no navigation rule
   auto settings = [self popupSettings];
   VantrelSignInPopupNavigation* navigation = [[VantrelSignInPopupNavigation alloc] initWithSettings:settings
                                                                                               popup:self];
