@@ -3,10 +3,11 @@
 (`swaymsg -t get_tree`), keys come from a virtual keyboard (`wtype`) and pictures from the screencopy
 protocol (`grim`).
 
-sway refuses to run as root (CI's user), and a developer's run is root inside run_isolated.sh's user
-namespace. So sway runs in a user namespace of its own, as an ordinary user there; everything it makes
-belongs to whoever runs the test outside it, so the program and the tools reach its socket as any client
-of the user's own compositor does."""
+sway refuses to run as root. Run by root (as CI is), it runs as `nobody`, in a runtime directory given to
+`nobody`, which the program (root) reaches as root reaches anything. Run by anyone else, the test is root
+only inside run_isolated.sh's user namespace, where no other user exists: sway runs in a user namespace of
+its own, as an ordinary user there, and what it makes belongs to the user running the test, as the program
+does."""
 
 import json
 import os
@@ -15,6 +16,16 @@ import subprocess
 from harness import TIMEOUT, App, poll
 
 OUTPUT = "HEADLESS-1"
+NOBODY = 65534
+
+
+def _machine_root():
+    """Whether this process is root of the machine, not only of a user namespace (whose uid_map maps less
+    than every user)."""
+    if os.getuid() != 0:
+        return False
+    with open("/proc/self/uid_map", "r", encoding="ascii") as f:
+        return f.read().split() == ["0", "0", "4294967295"]
 
 
 class Sway:
@@ -23,21 +34,28 @@ class Sway:
 
     def __init__(self, runtime_dir, log_dir, size="1600x1000"):
         self.runtime_dir = runtime_dir
-        config = os.path.join(log_dir, "sway.conf")
+        config = os.path.join(runtime_dir, "sway.conf")
         with open(config, "w", encoding="utf-8") as f:
             f.write(f"xwayland disable\noutput {OUTPUT} mode {size}\n")
+        os.chmod(config, 0o644)
+        if _machine_root():
+            # The way to the runtime directory must be open to nobody as well (not its listing).
+            os.chmod(log_dir, 0o711)
+            os.chown(runtime_dir, NOBODY, NOBODY)
+            as_user = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
+        else:
+            as_user = ["unshare", "--user", "--map-user=1000", "--map-group=1000"]
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": log_dir,
+            "HOME": runtime_dir,
             "XDG_RUNTIME_DIR": runtime_dir,
             "WLR_BACKENDS": "headless",
             "WLR_LIBINPUT_NO_DEVICES": "1",
         }
         self.log_path = os.path.join(log_dir, "sway.log")
         with open(self.log_path, "wb") as log:
-            self.process = subprocess.Popen(
-                ["unshare", "--user", "--map-user=1000", "--map-group=1000", "sway", "-c", config],
-                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+            self.process = subprocess.Popen([*as_user, "sway", "-c", config], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=subprocess.STDOUT)
 
         def sockets():
             if self.process.poll() is not None:
