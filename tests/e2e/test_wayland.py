@@ -106,6 +106,30 @@ class QuietStart(WaylandTestCase):
         self.start_and_leave(lambda app: app.key("ctrl+q"))
 
 
+class OwnLinesGetOut(WaylandTestCase):
+    """What the program itself has to say passes the relay of its standard error stream unchanged: where the
+    engine's sandbox cannot make its namespaces, its one line naming cause and remedy (as test_sandbox.py
+    has it on X11)."""
+
+    wrapper = (harness.DENY_NAMESPACES,)
+
+    def setUp(self):
+        if not harness.DENY_NAMESPACES:
+            self.skipTest("no deny-namespaces helper (run through ctest)")
+        super().setUp()
+
+    def test_the_sandbox_line_and_status_1(self):
+        app = self.launch()
+        self.assertEqual(app.view()["shell"], "xdg_shell")
+        self.wait_text(app, r"could not start")
+        app.close()
+        self.assertEqual(app.wait_exit(), 1)
+        lines = app.stderr.splitlines()
+        self.assertEqual(len(lines), 1, f"one line on stderr, found:\n{app.stderr}")
+        self.assertRegex(lines[0], r"^Vantrel cannot start its web engine: the engine's sandbox cannot create its "
+                                   r"namespaces here \(bwrap: .+\)\. To fix this, .*user namespaces")
+
+
 class OneInstance(WaylandTestCase):
     root_page = "persist.html"
 
