@@ -24,6 +24,8 @@ packages=(
   strace dbus-daemon dbus-bin
   # the accessibility bus a desktop session offers screen readers (the tests bring a stand-in of their own)
   at-spi2-core
+  # the end-to-end run on Wayland: a headless compositor, its screenshots and a virtual keyboard
+  sway grim wtype
   # the package's AppArmor profile, parsed as the distribution's AppArmor reads it
   apparmor
   # company sign-in end to end: a Kerberos KDC, kinit and a server that checks the ticket; the proxy

@@ -30,6 +30,9 @@ class PopupSignIn(VantrelTestCase):
 
     def setUp(self):
         super().setUp()
+        self.serve_dashboard_and_provider()
+
+    def serve_dashboard_and_provider(self):
         s = self.server
         s.add_route("/", lambda request: page("popup_opener.html"), host=DASHBOARD_HOST)
         s.add_route("/callback", self.callback, host=DASHBOARD_HOST)
