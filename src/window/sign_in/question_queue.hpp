@@ -198,10 +198,13 @@ template <class Answer>
 QuestionQueue::Ticket QuestionQueue::ask(QuestionKey key, EngineQuestion<Answer> question,
                                          std::type_identity_t<ShowSheet<Answer>> show) {
   std::weak_ptr<question_queue_detail::State> weak = state_;
-  auto shows = [weak, show = std::move(show)](std::uint64_t turn) { return show(Reply<Answer>(weak, turn)); };
-  return state_->add(std::move(key), question_queue_detail::type_tag<Answer>(),
-                     std::make_unique<question_queue_detail::HeldQuestion<Answer>>(std::move(question)),
-                     std::move(shows));
+  std::function<EndSheet(std::uint64_t)> shows = [weak, show = std::move(show)](std::uint64_t turn) {
+    return show(Reply<Answer>(weak, turn));
+  };
+  std::unique_ptr<question_queue_detail::Held> held =
+      std::make_unique<question_queue_detail::HeldQuestion<Answer>>(std::move(question));
+  const void* type = question_queue_detail::type_tag<Answer>();
+  return state_->add(std::move(key), type, std::move(held), std::move(shows));
 }
 
 }  // namespace vantrel
