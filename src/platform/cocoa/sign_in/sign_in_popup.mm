@@ -308,6 +308,10 @@ vantrel::Rect rect_of(NSRect rect) {
   NSWindow* window = _window;
   WKWebView* view = _view;
   WKWebView* opener = _opener;
+  // A sheet still on the window (a password, a certificate chooser) ends with it, and every question of
+  // the pop-up gets its safe answer now: WebKit raises an exception for a completion handler released
+  // without a call, and a chooser left open would keep its load waiting.
+  [_navigation endQuestions];
   _window = nil;
   _view = nil;
   _navigation = nil;
