@@ -34,6 +34,9 @@ void require_main_thread(const char* what);
 // The window of a given id, or null.
 GtkWindow* window_for_id(WindowId id);
 
+// Names the window's menu bar for assistive technology after the application, once the window shows it.
+void name_menu_bar(GtkWindow* window);
+
 // Adds `source` to every frame's document at its start, in the script world `world` (which the page
 // cannot reach), with a message handler `handler` of that world whose messages go to `on_message` with
 // `view` as its data, for as long as the view lives. Returns the script, with one reference for the caller.
