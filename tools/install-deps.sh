@@ -22,8 +22,9 @@ packages=(
   # the start-up benchmark and the end-to-end tests: idle system calls, and a session bus as on a desktop
   # (dbus-send asks it what it offers)
   strace dbus-daemon dbus-bin
-  # the accessibility bus a desktop session offers screen readers (the tests bring a stand-in of their own)
-  at-spi2-core
+  # the accessibility bus a desktop session offers screen readers, and what the tests read it with as a
+  # screen reader does (AT-SPI from Debian's python3)
+  at-spi2-core python3-pyatspi
   # the end-to-end run on Wayland: a headless compositor, its screenshots and a virtual keyboard
   sway grim wtype
   # the package's AppArmor profile, parsed as the distribution's AppArmor reads it

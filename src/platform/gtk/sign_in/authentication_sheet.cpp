@@ -1,7 +1,9 @@
 #include "platform/gtk/sign_in/authentication_sheet.hpp"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/gtk/accessibility_bus.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 
 namespace vantrel::platform::gtk {
@@ -125,12 +127,24 @@ GtkWidget* build_content(SheetState* state, const SheetRequest& sheet) {
   return box;
 }
 
+// What the sheet says above its fields, as one text for screen readers: the dialog's description.
+std::string spoken_text(const SignInSheetText& text) {
+  std::string spoken = text.heading;
+  for (const std::string* part : {&text.realm_line, &text.retry_note}) {
+    if (!part->empty())
+      spoken += " " + *part;
+  }
+  return spoken;
+}
+
 }  // namespace
 
 GtkWindow* show_authentication_sheet(SheetRequest sheet, SheetDone done) {
   require_main_thread("show_authentication_sheet");
   auto* state = new SheetState{std::move(done)};
-  GtkWidget* dialog = gtk_window_new();
+  // A dialog to assistive technology, named by its title and described by its text.
+  GtkWidget* dialog =
+      GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
   state->dialog = GTK_WINDOW(dialog);
   // The state lives as long as the dialog; its handlers below are the dialog's and its children's.
   g_object_set_data_full(G_OBJECT(dialog), "vantrel-sign-in-sheet", state,
@@ -143,6 +157,9 @@ GtkWindow* show_authentication_sheet(SheetRequest sheet, SheetDone done) {
     gtk_window_set_destroy_with_parent(state->dialog, TRUE);
   }
   gtk_window_set_child(state->dialog, build_content(state, sheet));
+  const std::string spoken = spoken_text(sheet.text);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(dialog), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, spoken.c_str(),
+                                 -1);
   std::fill(sheet.password.begin(), sheet.password.end(), '\0');
 
   GtkEventController* shortcuts = gtk_shortcut_controller_new();
@@ -154,8 +171,10 @@ GtkWindow* show_authentication_sheet(SheetRequest sheet, SheetDone done) {
   gtk_widget_add_controller(dialog, shortcuts);
 
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), state);
+  // The first field has the keys, whether or not a stored user name fills it.
   gtk_window_set_focus(state->dialog, state->user);
   gtk_window_present(state->dialog);
+  announce(dialog, spoken, false);
   return state->dialog;
 }
 
