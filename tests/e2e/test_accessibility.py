@@ -108,6 +108,10 @@ class ScreenReaders(VantrelTestCase):
     def focused(self, node):
         return "focused" in node["states"]
 
+    def buttons(self, node):
+        # AT-SPI names the role "push button", newer releases of it "button".
+        return [n for n in accessibles(node) if n["role"] in ("push button", "button")]
+
     def test_the_window_its_menu_bar_and_a_notice_by_name_and_role(self):
         app, frame = self.launch_read()
         bars = list(accessibles(frame, role="menu bar"))
@@ -120,7 +124,7 @@ class ScreenReaders(VantrelTestCase):
         app.key("p")
         self.wait_report("printed")
         alert = self.wait_accessible(app, "the notice", role="alert", name=PRINT_NOTICE)
-        self.assertEqual([(b["name"], self.focused(b)) for b in accessibles(alert, role="push button")],
+        self.assertEqual([(b["name"], self.focused(b)) for b in self.buttons(alert)],
                          [("Open in Browser", False), ("Dismiss", False)])
         with self.subTest("the notice is read out as it appears"):
             if not PAGE_REACHABLE:
@@ -163,7 +167,7 @@ class ScreenReaders(VantrelTestCase):
         alert = self.wait_accessible(app, "the screen-reader notice", role="alert", name=SCREEN_READER_NOTICE)
         # GTK cannot announce it here: the keys go to its first button, which a screen reader reads with
         # the notice it lies in.
-        buttons = list(accessibles(alert, role="push button"))
+        buttons = self.buttons(alert)
         self.assertEqual([(b["name"], self.focused(b)) for b in buttons],
                          [("Open in Browser", True), ("Dismiss", False)])
         # It stays until the user acts: the dashboard goes to the browser, and the keys back to the page.

@@ -94,8 +94,12 @@ void settle_accessibility_bus(bool session_bus) {
 
 void announce(GtkWidget* widget, const std::string& text, bool urgent) {
 #if GTK_CHECK_VERSION(4, 14, 0)
+  // Said by the window: GTK publishes a widget on the accessibility bus only once a screen reader has
+  // walked to it (or it had the focus), and drops what an unpublished widget asks, while a window is
+  // published as it appears. A widget that has just appeared is often not yet.
+  GtkRoot* root = gtk_widget_get_root(widget);
   gtk_accessible_announce(
-      GTK_ACCESSIBLE(widget), text.c_str(),
+      GTK_ACCESSIBLE(root ? GTK_WIDGET(root) : widget), text.c_str(),
       urgent ? GTK_ACCESSIBLE_ANNOUNCEMENT_PRIORITY_HIGH : GTK_ACCESSIBLE_ANNOUNCEMENT_PRIORITY_MEDIUM);
 #else
   (void)widget, (void)text, (void)urgent;

@@ -9,8 +9,8 @@
 
 namespace vantrel::platform::gtk {
 
-// Asks screen readers to read `text` out now, on behalf of `widget` (which has just appeared), urgently
-// or when they are done with what they are reading. GTK before 4.14 has no such request: there a screen
+// Asks screen readers to read `text` out now, for `widget` (which has just appeared), urgently or when
+// they are done with what they are reading. GTK before 4.14 has no such request: there a screen
 // reader finds the text in the window's tree, where the widget's name and description put it.
 void announce(GtkWidget* widget, const std::string& text, bool urgent);
 
