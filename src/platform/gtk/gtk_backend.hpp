@@ -35,6 +35,9 @@ void require_main_thread(const char* what);
 // The window of a given id, or null.
 GtkWindow* window_for_id(WindowId id);
 
+// Names the window's menu bar for assistive technology after the application, once the window shows it.
+void name_menu_bar(GtkWindow* window);
+
 // Page scripts and the message handler they talk to, on a web view's content manager. A sign-in pop-up
 // shares its opener's content manager (the engine gives a related view the opener's), so while one is open
 // the scripts and the handler are taken out together (withhold) and put back after (restore): pages of the
