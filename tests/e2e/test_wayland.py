@@ -83,11 +83,12 @@ class Window(WaylandTestCase):
         self.server.wait_request(DASHBOARD_HOST, "/files/export.csv")
         self.wait_text(app, FILE_NOTICE)
         self.assertTrue(self.notice_shown(app, page))
-        # A new window: refused too, with its own notice; the page stays. A different notice replaces one on
-        # screen only some seconds after it came, so this one waits until the first has gone by itself.
+        # A link that asks for a new window, followed with Return: refused too, with its own notice; the page
+        # stays. A different notice replaces one on screen only some seconds after it came, so this one waits
+        # until the first has gone by itself.
         poll(lambda: not self.notice_shown(app, page), what="the file notice to go")
-        app.key("n")
-        self.assertEqual(self.wait_report("key", count=2), "n")
+        app.key("Return")
+        self.assertEqual(self.wait_report("key", count=2), "Enter")
         self.wait_text(app, NEW_WINDOW_NOTICE)
         self.assertEqual(self.server.requests(DASHBOARD_HOST, "/reports/q3"), [])
         self.assertEqual(app.windows(), [view["id"]])
