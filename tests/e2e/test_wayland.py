@@ -34,6 +34,15 @@ class WaylandTestCase(VantrelTestCase):
         return poll(lambda: re.search(pattern, " ".join(self.read_top(app).split()), re.I),
                     what=f"{pattern!r} on the screen")
 
+    def notice_shown(self, app, page):
+        """Whether a notice covers the top of the web view, where the page is all its colour: one row of
+        pixels, quick enough to follow a notice that goes."""
+        shot = app.screenshot(os.path.join(self.tmp, "band.png"))
+        top = app.geometry()[3] - page["height"]
+        row = subprocess.run(["convert", shot, "-crop", f"600x1+0+{top + 6}", "+repage", "-depth", "8", "rgb:-"],
+                             check=True, capture_output=True, timeout=60).stdout
+        return any(tuple(row[i:i + 3]) != PAGE_COLOUR for i in range(0, len(row), 3))
+
     def page_share(self, app, colour):
         """The share of the window's pixels that have `colour`."""
         shot = app.screenshot(os.path.join(self.tmp, "window.png"))
@@ -59,21 +68,27 @@ class Window(WaylandTestCase):
         view = app.view()
         self.assertEqual(view["shell"], "xdg_shell")
         self.assertEqual(view["name"], "Vantrel")
-        self.wait_report("drawn")
+        page = self.wait_report("drawn")
         # The page fills the window below the menu bar: most of the picture is its colour.
         share = poll(lambda: (lambda s: s if s > 0.8 else None)(self.page_share(app, PAGE_COLOUR)),
                      what="the page's colour in the window")
         self.assertGreater(share, 0.8)
         self.assertIn("Vantrel", self.read_top(app))
 
+        self.assertFalse(self.notice_shown(app, page))
+
         # A link to a file, followed from the keyboard: refused, and the notice says so.
         app.key("f")
         self.assertEqual(self.wait_report("key"), "f")
         self.server.wait_request(DASHBOARD_HOST, "/files/export.csv")
         self.wait_text(app, FILE_NOTICE)
-        # A new window: refused too, with its own notice; the page stays.
-        app.key("n")
-        self.assertEqual(self.wait_report("key", count=2), "n")
+        self.assertTrue(self.notice_shown(app, page))
+        # A link that asks for a new window, followed with Return: refused too, with its own notice; the page
+        # stays. A different notice replaces one on screen only some seconds after it came, so this one waits
+        # until the first has gone by itself.
+        poll(lambda: not self.notice_shown(app, page), what="the file notice to go")
+        app.key("Return")
+        self.assertEqual(self.wait_report("key", count=2), "Enter")
         self.wait_text(app, NEW_WINDOW_NOTICE)
         self.assertEqual(self.server.requests(DASHBOARD_HOST, "/reports/q3"), [])
         self.assertEqual(app.windows(), [view["id"]])

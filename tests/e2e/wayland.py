@@ -149,8 +149,10 @@ class WaylandApp(App):
         return self.view(window)["name"]
 
     def geometry(self, window=None):
-        rect = self.view(window)["rect"]
-        return rect["x"], rect["y"], rect["width"], rect["height"]
+        """(x, y, width, height) of the window's own surface on the output, without sway's borders."""
+        view = self.view(window)
+        rect, client = view["rect"], view["window_rect"]
+        return rect["x"] + client["x"], rect["y"] + client["y"], client["width"], client["height"]
 
     def focused_window(self):
         return next((v["id"] for v in self.sway.views() if v.get("focused")), None)
