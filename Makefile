@@ -25,5 +25,7 @@ bench:
 package: deps
 	tools/build-package.sh build/package $(CMAKE_ARGS)
 
+# Never across a file system: a Debian root of tools/test-in-debian.sh whose run was killed still holds the
+# host's /dev, until its next run unmounts it.
 clean:
-	rm -rf build
+	rm -rf --one-file-system build

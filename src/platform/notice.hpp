@@ -11,10 +11,13 @@
 namespace vantrel::platform {
 
 // Shows `content` across the top of the window's web view as plain text, over the page (which neither
-// moves nor loses keyboard focus), and announces it to assistive technology. Replaces the notice shown,
-// or restarts its timer when the content is the same. It goes away after `duration` or on a click of one
-// of its buttons; every way it goes away except replacement runs `on_closed`, and a click of the action
-// button then runs `on_button`. Nothing happens for a window without a web view.
+// moves nor loses keyboard focus), and announces it to assistive technology where the system can.
+// Replaces the notice shown, or restarts its timer when the content is the same. It goes away after
+// `duration` or on a click of one of its buttons; every way it goes away except replacement runs
+// `on_closed`, and a click of the action button then runs `on_button`. A notice of kUntilClosed stays
+// until a button closes it, and takes the keyboard focus to its first button, where a screen reader reads
+// it; keys on one of its buttons go back to the page when it closes. Nothing happens for a window without
+// a web view.
 void show_notice(WindowId window, const NoticeContent& content, std::chrono::milliseconds duration,
                  std::function<void()> on_button, std::function<void()> on_closed);
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "app/build_config.hpp"
+#include "platform/assistive_technology.hpp"
 #include "platform/notice.hpp"
 #include "window/bridge/page_bridge.hpp"
 #include "window/navigation/external_opener.hpp"
 #include "window/navigation/navigation_policy.hpp"
 #include "window/notices/refusal_notice.hpp"
+#include "window/notices/screen_reader_notice.hpp"
 #include "window/notifications/notification_center.hpp"
 #include "window/recovery/crash_reload_policy.hpp"
 #include "window/recovery/load_recovery.hpp"
@@ -126,6 +128,19 @@ Result<void> create_main_window(Application& app) {
     return make_error("Runtime", "runtime error: failed to create webview: " + r.error().text());
   }
   app.register_window(std::string(kMainWindowLabel), *window);
+
+  // Told in the notice bar, which exists from here on, and kept until the user closes it: where no
+  // screen reader reaches the page, the notice is what its user needs before anything else.
+  auto screen_reader =
+      std::make_shared<ScreenReaderNotice>(platform::screen_readers_reach_pages(), start->href());
+  if (screen_reader->needed()) {
+    platform::watch_screen_reader([weak_notices, screen_reader](bool on) {
+      auto notice = screen_reader->screen_reader(on);
+      auto owner = weak_notices.lock();
+      if (notice && owner)
+        owner->inform(*notice, kUntilClosed);
+    });
+  }
   return {};
 }
 

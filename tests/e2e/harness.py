@@ -1,7 +1,9 @@
 """Base class of the end-to-end tests: the real program of the test build, in a real window on its own
-Xvfb display, talking to the local test dashboard (server.py) inside the private network that
-run_isolated.sh made. See README.md for the API."""
+Xvfb display (or, for a test that asks for it, its own headless Wayland compositor: wayland.py), talking to
+the local test dashboard (server.py) inside the private network that run_isolated.sh made. See README.md for
+the API."""
 
+import ctypes
 import json
 import os
 import re
@@ -24,6 +26,12 @@ PROGRAMS = {"default": PROGRAM, "sign-in": os.environ.get("VANTREL_E2E_SIGN_IN_P
 # Test helpers built beside the programs (helpers/): see README.md.
 DENY_NAMESPACES = os.environ.get("VANTREL_E2E_DENY_NAMESPACES", "")
 ACCESSIBILITY_BUS_STUB = os.environ.get("VANTREL_E2E_ACCESSIBILITY_BUS_STUB", "")
+# The real accessibility bus of a desktop (at-spi2-core's launcher, which starts the bus and its registry),
+# and the reader of what screen readers see on it, run by Debian's interpreter, which has pyatspi (the
+# tests may run under another).
+AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+DEBIAN_PYTHON = "/usr/bin/python3"
+ATSPI_READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_reader.py")
 START_URL = "https://dashboard.corp-example.test/"
 DASHBOARD_HOST = "dashboard.corp-example.test"
 # Generous: two cores shared with other builds and test runs.
@@ -35,6 +43,52 @@ TIMEOUT = float(os.environ.get("VANTREL_E2E_TIMEOUT", "45"))
 # the last reply. Nothing is lost, and the program has no part in it.
 ENGINE_PROXY_SHUTDOWN_RACE = re.compile(
     r"^\*\* \(process:\d+\): WARNING \*\*: [0-9:.]+: Error writing credentials to socket: .*Broken pipe$")
+
+
+def gtk_version():
+    """(major, minor) of the GTK 4 the program runs with, as the library itself reports it."""
+    gtk = ctypes.CDLL("libgtk-4.so.1")
+    return gtk.gtk_get_major_version(), gtk.gtk_get_minor_version()
+
+
+def accessibles(node, role=None, name=None):
+    """Every node of an accessible tree (atspi_reader.py's JSON) with that role and name, depth first."""
+    if node is None:
+        return
+    if (role is None or node["role"] == role) and (name is None or node["name"] == name):
+        yield node
+    for child in node.get("children", []):
+        yield from accessibles(child, role, name)
+
+
+class AccessibleEvents:
+    """The accessibility events of every program on the accessibility bus, as a screen reader gets them,
+    recorded from the moment this is made (atspi_reader.py)."""
+
+    def __init__(self, test, env):
+        self.path = os.path.join(test.tmp, f"atspi-events-{id(self)}.jsonl")
+        self.process = subprocess.Popen([DEBIAN_PYTHON, ATSPI_READER, "events", self.path], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        test.addCleanup(self.stop)
+        if self.process.stdout.readline().strip() != "ready":
+            raise RuntimeError("the accessibility event reader did not start")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        self.process.stdout.close()
+
+    def all(self):
+        try:
+            with open(self.path, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def wait(self, predicate, what, timeout=TIMEOUT):
+        """The first event for which predicate(event) holds, waiting for it."""
+        return poll(lambda: next((e for e in self.all() if predicate(e)), None), timeout, what=what)
 
 
 def poll(predicate, timeout=TIMEOUT, interval=0.1, what="a condition"):
@@ -82,7 +136,7 @@ class App:
 
     def __init__(self, test, env, log_dir, run_number, program=None):
         self.test = test
-        self.display = env["DISPLAY"]
+        self.display = env.get("DISPLAY")
         self.env = env
         self.stdout_path = os.path.join(log_dir, f"run{run_number}.stdout")
         self.stderr_path = os.path.join(log_dir, f"run{run_number}.stderr")
@@ -258,6 +312,8 @@ class VantrelTestCase(unittest.TestCase):
     # A command line the program runs under, which must end by exec'ing it (so the pid stays the program's),
     # e.g. [DENY_NAMESPACES].
     wrapper = ()
+    # Where the window goes: "x11" (an Xvfb display) or "wayland" (a headless sway, see wayland.py).
+    session = "x11"
 
     def setUp(self):
         if not PROGRAMS.get(self.build):
@@ -275,8 +331,13 @@ class VantrelTestCase(unittest.TestCase):
         self.launch_log_path = os.path.join(self.tmp, "launches.jsonl")
         self.launch_events_path = os.path.join(self.tmp, "launch-events.txt")
         self.session_bus_address = None
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.stop)
+        if self.session == "wayland":
+            import wayland
+            self.sway = wayland.Sway(self.runtime_dir, self.tmp)
+            self.addCleanup(self.sway.stop)
+        else:
+            self.xvfb = Xvfb()
+            self.addCleanup(self.xvfb.stop)
         self.apps = []
         self.addCleanup(self._stop_apps)
 
@@ -293,14 +354,18 @@ class VantrelTestCase(unittest.TestCase):
     def environment(self):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "WAYLAND", "DBUS_", "GDK_", "GTK_", "WEBKIT_", "GSK_"))}
+        env.pop("DISPLAY", None)
         env.update({
-            "DISPLAY": self.xvfb.display,
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime_dir,
-            "GDK_BACKEND": "x11",
             "VANTREL_E2E_LAUNCH_LOG": self.launch_log_path,
             "VANTREL_E2E_LAUNCH_EVENTS": self.launch_events_path,
         })
+        if self.session == "wayland":
+            # As in a Wayland session: GTK picks its Wayland backend by itself when there is no X display.
+            env["WAYLAND_DISPLAY"] = self.sway.display
+        else:
+            env.update({"DISPLAY": self.xvfb.display, "GDK_BACKEND": "x11"})
         env.update(self.extra_env)
         if self.session_bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus_address
@@ -346,6 +411,66 @@ class VantrelTestCase(unittest.TestCase):
         poll(lambda: os.path.exists(socket_path), what=f"the bus {name}")
         return f"unix:path={socket_path}"
 
+    def start_accessibility_bus(self, screen_reader=False):
+        """A desktop's accessibility bus, as screen readers use it, for the rest of the test: at-spi2-core's
+        own launcher on the test's session bus (started here when the test has none), owning org.a11y.Bus
+        and running the bus and its registry, with the desktop's screen-reader switch set to
+        `screen_reader`. Its settings live in memory only."""
+        for path in (AT_SPI_BUS_LAUNCHER, DEBIAN_PYTHON):
+            if not os.access(path, os.X_OK):
+                self.skipTest(f"{path} is missing (tools/install-deps.sh installs it)")
+        if subprocess.run([DEBIAN_PYTHON, "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            self.skipTest("python3-pyatspi is missing (tools/install-deps.sh installs it)")
+        if not self.session_bus_address:
+            self.start_session_bus()
+        self.accessibility_env = dict(self.environment(), GSETTINGS_BACKEND="memory")
+        launcher = subprocess.Popen(
+            [AT_SPI_BUS_LAUNCHER, "--launch-immediately", f"--screen-reader={int(screen_reader)}"],
+            env=self.accessibility_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            # The launcher ends the bus it started when it ends.
+            launcher.terminate()
+            launcher.wait(10)
+        self.addCleanup(stop)
+        poll(lambda: self.screen_reader_switch() is not None, what="the accessibility bus launcher")
+
+    def screen_reader_switch(self):
+        """org.a11y.Status ScreenReaderEnabled on the session bus, or None while nothing answers."""
+        r = subprocess.run(["dbus-send", f"--bus={self.session_bus_address}", "--print-reply",
+                            "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
+                            "string:org.a11y.Status", "string:ScreenReaderEnabled"],
+                           capture_output=True, text=True, timeout=TIMEOUT)
+        return None if r.returncode else "boolean true" in r.stdout
+
+    def set_screen_reader(self, on):
+        """Switches the desktop's screen reader on or off, as a desktop's settings do."""
+        subprocess.run(["dbus-send", f"--bus={self.session_bus_address}", "--print-reply",
+                        "--dest=org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                        "string:org.a11y.Status", "string:ScreenReaderEnabled",
+                        f"variant:boolean:{'true' if on else 'false'}"],
+                       check=True, capture_output=True, timeout=TIMEOUT)
+
+    def accessible_tree(self, app):
+        """The program's accessible tree as a screen reader reads it (atspi_reader.py), or None while the
+        program is not on the accessibility bus."""
+        r = subprocess.run([DEBIAN_PYTHON, ATSPI_READER, "tree", str(app.pid)], env=self.accessibility_env,
+                           capture_output=True, text=True, timeout=TIMEOUT)
+        if r.returncode:
+            raise RuntimeError(f"reading the accessible tree failed: {r.stderr}")
+        return json.loads(r.stdout)
+
+    def wait_accessible(self, app, what, role=None, name=None, where=None):
+        """The first node of the program's tree with that role and name (and for which where(node) holds),
+        waiting for it."""
+        def find():
+            return next((n for n in accessibles(self.accessible_tree(app), role, name) if not where or where(n)),
+                        None)
+        return poll(find, what=what)
+
+    def record_accessible_events(self):
+        return AccessibleEvents(self, self.accessibility_env)
+
     def launcher_events(self):
         """[(event, pid)] of the launcher's runs: ("start", pid) and ("end", pid)."""
         try:
@@ -356,7 +481,11 @@ class VantrelTestCase(unittest.TestCase):
 
     def launch(self, wait_window=True):
         """Starts the program; with wait_window, returns once its window is mapped."""
-        app = App(self, self.environment(), self.tmp, len(self.apps) + 1, PROGRAMS[self.build])
+        kind = App
+        if self.session == "wayland":
+            import wayland
+            kind = wayland.WaylandApp
+        app = kind(self, self.environment(), self.tmp, len(self.apps) + 1, PROGRAMS[self.build])
         self.apps.append(app)
         if wait_window:
             app.window()

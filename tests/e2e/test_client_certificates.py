@@ -270,6 +270,35 @@ class ClientCertificates(VantrelTestCase):
         self.assertEqual(self.secure.subjects[seen:][:1], ["bob"])
         self.assertEqual(self.dialogs_open("Choose a Certificate"), 0)
 
+    def test_the_window_closing_while_the_chooser_is_up_ends_with_0(self):
+        # The chooser is up over the sign-in pop-up, whose provider asks for a certificate; the user closes
+        # the main window, and with it the pop-up, under the chooser.
+        self.build = "sign-in"
+        self.make_token()
+        self.add_certificate("alice", "01")
+        self.add_certificate("bob", "02")
+        self.start_secure_server()
+        self.server.add_route("/", harness_html(
+            '<!DOCTYPE html><title>dashboard</title><a id="open" href="#" style="position:fixed; inset:0" '
+            f'onclick="window.open(\'https://login.idp-example.test:{SECURE_PORT}/\', \'signin\', '
+            '\'width=520,height=640\'); return false">Sign in</a>'))
+        app = self.launch()
+        self.server.wait_request("dashboard.corp-example.test", "/")
+        width, height = app.size()
+        chooser = None
+        while chooser is None:
+            # A click before the page is there opens nothing: click until the pop-up asks.
+            app.click(width // 2, height // 2)
+            try:
+                chooser = self.dialog(app, "Choose a Certificate", timeout=3)
+            except TimeoutError:
+                pass
+        app.close()
+        self.assertEqual(app.wait_exit(), 0)
+        # Nothing was chosen, so nothing was sent and the token saw no login.
+        self.assertEqual(self.secure.subjects, [])
+        self.assertEqual(self.logins(app), 0)
+
     def test_sub_resource_on_token_never_loops_and_outside_host_gets_nothing(self):
         self.make_token()
         self.add_certificate("alice", "01")
@@ -296,6 +325,50 @@ class ClientCertificates(VantrelTestCase):
         poll(lambda: self.secure.failed_handshakes >= 1 or None, what="the refused handshake")
         self.wait_page_says(app, "does not have")
         self.assertEqual(self.logins(app), 0)
+
+
+    def test_the_chooser_and_the_pin_dialog_read_as_a_screen_reader_does(self):
+        # Each is a dialog named by its title and described by its text, with the keys in its first field.
+        self.make_token()
+        self.add_certificate("alice", "01")
+        self.add_certificate("bob", "02")
+        self.start_secure_server()
+        self.dashboard_leads_to(f"https://dashboard.corp-example.test:{SECURE_PORT}/")
+        self.start_accessibility_bus()
+        events = self.record_accessible_events()
+        app = self.launch()
+
+        def focused_in(dialog):
+            tree = self.wait_accessible(app, f"the {dialog!r} dialog", role="dialog", name=dialog)
+            focus = poll(lambda: next((n for n in harness.accessibles(self.accessible_tree(app))
+                                       if "focused" in n["states"]), None), what=f"the keys in {dialog!r}")
+            return tree, focus
+
+        chooser, row = focused_in("Choose a Certificate")
+        instruction = "Choose the certificate that identifies you to this server."
+        self.assertEqual(chooser["description"], f"https://dashboard.corp-example.test asks for a certificate. "
+                                                 f"{instruction}")
+        self.assertEqual((row["role"], row["name"], row["description"]),
+                         ("list item", "alice", "Issued by Corp Client CA \u00b7 on \u201cWork Card\u201d"))
+        lists = list(harness.accessibles(chooser, role="list"))
+        self.assertEqual([(l["name"], [i["name"] for i in harness.accessibles(l, role="list item")])
+                          for l in lists], [(instruction, ["alice", "bob"])])
+        self.answer(self.dialog(app, "Choose a Certificate"), "Return")
+
+        pin, entry = focused_in("PIN Required")
+        self.assertEqual(pin["description"], "Enter the PIN of \u201cWork Card\u201d. https://dashboard.corp-example.test "
+                                             "asks for the certificate on this token. The PIN is used for this "
+                                             "sign-in only and is not kept.")
+        self.assertEqual((entry["role"], entry["name"]), ("password text", "PIN"))
+        with self.subTest("each is read out as it appears"):
+            if harness.gtk_version() < (4, 14):
+                self.skipTest("GTK before 4.14 sends no event when a widget appears (gtk_accessible_announce() "
+                              "came with GTK 4.14): screen readers read the dialog as it takes the focus")
+            for dialog in (chooser, pin):
+                events.wait(lambda e: e["type"] == "object:announcement" and e["any_data"] == dialog["description"],
+                            f"the announcement of {dialog['name']!r}")
+        self.enter_pin(app, PIN)
+        poll(lambda: "alice" in self.secure.subjects or None, what="the server to see alice")
 
 
 def harness_html(text):

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/about_panel.hpp"
+#include "platform/assistive_technology.hpp"
 #include "platform/child_watch.hpp"
 #include "platform/menu_bar.hpp"
 #include "platform/notice.hpp"
@@ -162,6 +163,16 @@ std::string web_view_address(WindowId) {
 
 void copy_to_clipboard(const std::string& text) {
   recording_platform().calls.push_back("copy_to_clipboard " + text);
+}
+
+bool screen_readers_reach_pages() {
+  return recording_platform().screen_readers_reach_pages;
+}
+
+void watch_screen_reader(std::function<void(bool)> on_change) {
+  auto& p = recording_platform();
+  p.calls.push_back("watch_screen_reader");
+  p.screen_reader_watches.push_back(std::move(on_change));
 }
 
 }  // namespace platform

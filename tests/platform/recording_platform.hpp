@@ -32,6 +32,9 @@ struct RecordingPlatform {
   bool wake_pending = false;
   std::vector<platform::WebViewSettings> web_views;
   std::vector<std::string> open_windows;  // labels, by id - 1
+  // What screen_readers_reach_pages() reports, and the watches watch_screen_reader() was given.
+  bool screen_readers_reach_pages = true;
+  std::vector<std::function<void(bool)>> screen_reader_watches;
 
   // Runs loop passes while one is pending and the loop is not stopped, as the real loop would.
   void pump();

@@ -2,9 +2,12 @@
 // crash-reload pacing, and no simulated devices in the product build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/application.hpp"
 #include "recording_platform.hpp"
 #include "window/main_window.hpp"
+#include "window/notices/screen_reader_notice.hpp"
 
 namespace vantrel {
 namespace {
@@ -62,6 +65,33 @@ TEST_F(MainWindowWebView, RecoveryAfterACrashAtOnceThenSpacedOut) {
 
 TEST_F(MainWindowWebView, ProductBuildUsesRealCaptureDevices) {
   EXPECT_FALSE(web().mock_capture_devices);
+}
+
+TEST(MainWindowScreenReader, WatchedOnlyWherePagesAreOutOfReachAndToldOnceInTheWindow) {
+  for (bool reachable : {true, false}) {
+    testing::reset_recording_platform();
+    auto& p = testing::recording_platform();
+    p.screen_readers_reach_pages = reachable;
+    auto built = Application::build(build_app_descriptor(EmbeddedAssets{}).value(),
+                                    Application::Options{BridgeKey{"k"}, nullptr, {}});
+    ASSERT_TRUE(built.ok());
+    auto app = std::move(built).value();
+    ASSERT_TRUE(create_main_window(*app).ok());
+    if (reachable) {
+      EXPECT_TRUE(p.screen_reader_watches.empty());
+      continue;
+    }
+    ASSERT_EQ(p.screen_reader_watches.size(), 1u);
+    const std::string shown = "show_notice " + std::string(kScreenReaderNoticeText);
+    auto count = [&] { return std::count(p.calls.begin(), p.calls.end(), shown); };
+    p.screen_reader_watches[0](false);
+    EXPECT_EQ(count(), 0);
+    p.screen_reader_watches[0](true);
+    EXPECT_EQ(count(), 1);
+    p.screen_reader_watches[0](false);
+    p.screen_reader_watches[0](true);
+    EXPECT_EQ(count(), 1);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace vantrel::tools {
 // `text` as a JSON string, quotes included. Well-formed UTF-8 is copied as it is; control characters are
 // escaped (\n, \r, \t, \b, \f, others and DEL as \u00XX), and each ill-formed UTF-8 sequence becomes
 // \ufffd (one per maximal ill-formed subpart, as the Encoding Standard's decoder counts them), so any byte
-// sequence yields valid JSON.
+// sequence yields valid JSON. Not window::json_quote: that one writes for a page's script source (it escapes
+// "<", ">", "&" and U+2028/9 and passes ill-formed bytes through), so the probe's output would change.
 std::string json_string(std::string_view text);
 
 // {"input":…,"ok":…,"href":…,"scheme":…,"host":…,"decision":…} for one input line, without a newline.

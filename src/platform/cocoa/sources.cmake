@@ -12,6 +12,7 @@ set(VANTREL_COCOA_SOURCES
   child_watch.mm
   menu_bar.mm
   about_panel.mm
+  assistive_technology.mm
   ns_string.mm
   # one folder per subsystem of the core (src/window/)
   navigation/navigation.mm

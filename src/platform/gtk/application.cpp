@@ -14,6 +14,7 @@
 #include "app/build_config.hpp"
 #include "app/fatal.hpp"
 #include "platform/gtk/accessibility_bus.hpp"
+#include "platform/gtk/engine_output.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/render_defaults.hpp"
 #include "platform/gtk/sandbox_check.hpp"
@@ -164,6 +165,8 @@ Result<void> create_event_loop(LoopHandler& handler) {
   // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
   gtk::apply_render_defaults(gtk_get_minor_version(), gtk_get_micro_version());
   gtk::return_large_blocks();
+  // While the process has its one thread: the relay is a process of its own.
+  gtk::start_engine_output_relay();
   if (auto gl = gtk::gl_disabled_by_program()) {
     gtk::g_own_gl_warning =
         std::string("Disabled hardware acceleration because GTK failed to initialize GL: ") + gl->refusal +

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/application.hpp"
 #include "platform/web_view.hpp"
@@ -33,6 +34,36 @@ void require_main_thread(const char* what);
 
 // The window of a given id, or null.
 GtkWindow* window_for_id(WindowId id);
+
+// Names the window's menu bar for assistive technology after the application, once the window shows it.
+void name_menu_bar(GtkWindow* window);
+
+// Page scripts and the message handler they talk to, on a web view's content manager. A sign-in pop-up
+// shares its opener's content manager (the engine gives a related view the opener's), so while one is open
+// the scripts and the handler are taken out together (withhold) and put back after (restore): pages of the
+// pop-up get none, and nothing of theirs reaches the handler. Owns one reference to each script; never
+// outlives the content manager (it is kept on the manager or on the web view that holds it).
+class WithholdableScripts {
+ public:
+  // Registers `handler` on `content`.
+  WithholdableScripts(WebKitUserContentManager* content, std::string handler);
+  ~WithholdableScripts();
+  WithholdableScripts(const WithholdableScripts&) = delete;
+  WithholdableScripts& operator=(const WithholdableScripts&) = delete;
+
+  // Keeps `script` (with a reference of its own) and adds it to the manager unless withheld.
+  void add(WebKitUserScript* script);
+  // Takes every script out of the manager and drops it; the handler stays.
+  void clear();
+  void withhold();
+  void restore();
+
+ private:
+  WebKitUserContentManager* content_;
+  std::string handler_;
+  std::vector<WebKitUserScript*> scripts_;
+  bool withheld_ = false;
+};
 
 // Adds `source` to every frame's document at its start, in the script world `world` (which the page
 // cannot reach), with a message handler `handler` of that world whose messages go to `on_message` with

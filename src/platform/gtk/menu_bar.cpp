@@ -238,6 +238,21 @@ void on_startup(GApplication* app, gpointer) {
 }
 
 }  // namespace
+
+void name_menu_bar(GtkWindow* window) {
+  // GtkApplicationWindow makes the bar from the application's menu as a child of its own, and gives it
+  // no name: a screen reader would call it by its class.
+  const char* name = g_get_application_name();
+  if (!name)
+    return;
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window)); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER_MENU_BAR(child)) {
+      gtk_accessible_update_property(GTK_ACCESSIBLE(child), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+    }
+  }
+}
+
 }  // namespace gtk
 
 std::optional<std::string> running_application_name() {

@@ -41,6 +41,49 @@ WebKitSettings* make_settings(const WebViewSettings& view_settings) {
 
 }  // namespace
 
+WithholdableScripts::WithholdableScripts(WebKitUserContentManager* content, std::string handler)
+    : content_(content), handler_(std::move(handler)) {
+  webkit_user_content_manager_register_script_message_handler(content_, handler_.c_str(), nullptr);
+}
+
+WithholdableScripts::~WithholdableScripts() {
+  for (WebKitUserScript* script : scripts_)
+    webkit_user_script_unref(script);
+}
+
+void WithholdableScripts::add(WebKitUserScript* script) {
+  scripts_.push_back(webkit_user_script_ref(script));
+  if (!withheld_)
+    webkit_user_content_manager_add_script(content_, script);
+}
+
+void WithholdableScripts::clear() {
+  for (WebKitUserScript* script : scripts_) {
+    if (!withheld_)
+      webkit_user_content_manager_remove_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  scripts_.clear();
+}
+
+void WithholdableScripts::withhold() {
+  if (withheld_)
+    return;
+  for (WebKitUserScript* script : scripts_)
+    webkit_user_content_manager_remove_script(content_, script);
+  webkit_user_content_manager_unregister_script_message_handler(content_, handler_.c_str(), nullptr);
+  withheld_ = true;
+}
+
+void WithholdableScripts::restore() {
+  if (!withheld_)
+    return;
+  webkit_user_content_manager_register_script_message_handler(content_, handler_.c_str(), nullptr);
+  for (WebKitUserScript* script : scripts_)
+    webkit_user_content_manager_add_script(content_, script);
+  withheld_ = false;
+}
+
 WebKitUserScript* add_world_script(WebKitWebView* view, const char* world, const char* handler,
                                    std::string_view source, GCallback on_message) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);

@@ -75,6 +75,7 @@ Result<WindowId> create_window(const WindowSettings& settings) {
   // Shown, key and in front before the web view exists: the map request leaves for the display server now,
   // not when the main loop next polls the display, so the window appears while the web view is made.
   gtk_window_present(window);
+  gtk::name_menu_bar(window);
   gdk_display_flush(gtk_widget_get_display(widget));
   return id;
 }

@@ -85,9 +85,22 @@ void RefusalNotices::refused(Refusal refusal, std::string_view address) {
     return;
   if (pacing_.offer(*notice, after_click) == NoticePacing::Step::Drop)
     return;
+  show(*notice, kNoticeDuration);
+}
+
+void RefusalNotices::inform(const Notice& notice, std::chrono::milliseconds duration) {
+  if (!outlet_.show)
+    return;
+  // Nothing the page does brought it on, so there is no flood to hold back: it counts as the answer to
+  // the user's own step, which the pacing never drops.
+  (void)pacing_.offer(notice, true);
+  show(notice, duration);
+}
+
+void RefusalNotices::show(const Notice& notice, std::chrono::milliseconds duration) {
   std::uint64_t generation = ++generation_;
   std::weak_ptr<RefusalNotices> weak = weak_from_this();
-  auto on_button = [weak, notice = *notice] {
+  auto on_button = [weak, notice] {
     if (auto self = weak.lock())
       self->act(notice);
   };
@@ -96,7 +109,7 @@ void RefusalNotices::refused(Refusal refusal, std::string_view address) {
     if (self && self->generation_ == generation)
       self->pacing_.closed();
   };
-  outlet_.show(notice->content, kNoticeDuration, std::move(on_button), std::move(on_closed));
+  outlet_.show(notice.content, duration, std::move(on_button), std::move(on_closed));
 }
 
 void RefusalNotices::act(const Notice& notice) {

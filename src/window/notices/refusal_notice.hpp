@@ -52,7 +52,8 @@ struct NoticeContent {
 };
 
 struct Notice {
-  Refusal refusal = Refusal::FileResponse;
+  // What was refused; none for a notice about the system the window runs on (the screen-reader notice).
+  std::optional<Refusal> refusal;
   NoticeContent content;
   NoticeAction action = NoticeAction::None;
   // What the action acts on; empty when there is no action.
@@ -72,6 +73,8 @@ inline constexpr std::string_view kCopyLinkLabel = "Copy Link";
 
 // How long a notice stays unless dismissed, and the least time between two different notices.
 inline constexpr std::chrono::milliseconds kNoticeDuration{8000};
+// The duration of a notice that stays until the user closes it.
+inline constexpr std::chrono::milliseconds kUntilClosed{0};
 inline constexpr std::chrono::milliseconds kNewNoticeInterval{3000};
 
 // The notice for `refusal` of `address_text` (the address the refusal concerns: the file's, the new
@@ -113,9 +116,10 @@ class NoticePacing {
 // Where a window's notices go and how their buttons act. Each member may be empty (then that step does
 // nothing).
 struct NoticeOutlet {
-  // Shows `content` (replacing whatever notice is shown) for `duration`, or restarts the timer of the same
-  // notice. `on_button` runs on a click of the action button; `on_closed` when the notice goes away by its
-  // timer, its dismiss button or its action button (before `on_button` runs), but not when it is replaced.
+  // Shows `content` (replacing whatever notice is shown) for `duration` (kUntilClosed: until a button closes
+  // it), or restarts the timer of the same notice. `on_button` runs on a click of the action button;
+  // `on_closed` when the notice goes away by its timer, its dismiss button or its action button (before
+  // `on_button` runs), but not when it is replaced.
   std::function<void(const NoticeContent& content, std::chrono::milliseconds duration,
                      std::function<void()> on_button, std::function<void()> on_closed)>
       show;
@@ -143,8 +147,12 @@ class RefusalNotices : public std::enable_shared_from_this<RefusalNotices> {
   void refused(Refusal refusal, std::string_view address);
   // The launcher did not open `address`.
   void on_launch_failed(std::string_view address) { refused(Refusal::LaunchFailed, address); }
+  // Tells the user what the system keeps from them, which no refusal of the page's says (the
+  // screen-reader notice): shown at once whatever notice is on screen, for `duration`.
+  void inform(const Notice& notice, std::chrono::milliseconds duration);
 
  private:
+  void show(const Notice& notice, std::chrono::milliseconds duration);
   void act(const Notice& notice);
 
   std::string domain_;

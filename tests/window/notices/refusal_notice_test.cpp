@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "window/notices/screen_reader_notice.hpp"
+
 #include <string>
 #include <vector>
 
@@ -175,6 +177,7 @@ TEST(NoticePacing, ALoopOfRefusalsShowsOneNoticePerInterval) {
 // A window's notices end to end in the core: what is shown, and what a click does.
 struct Recorder {
   std::vector<NoticeContent> shown;
+  std::vector<std::chrono::milliseconds> durations;
   std::function<void()> button;
   std::function<void()> closed;
   std::vector<std::string> opened;
@@ -189,7 +192,7 @@ std::shared_ptr<RefusalNotices> make_notices(Recorder& r, FakeClock& time) {
   std::weak_ptr<RefusalNotices> weak = notices;
   notices->set_outlet(NoticeOutlet{[&r](const NoticeContent& content, std::chrono::milliseconds duration,
                                         std::function<void()> on_button, std::function<void()> on_closed) {
-                                     EXPECT_EQ(duration, kNoticeDuration);
+                                     r.durations.push_back(duration);
                                      r.shown.push_back(content);
                                      r.button = std::move(on_button);
                                      r.closed = std::move(on_closed);
@@ -214,6 +217,74 @@ void click(Recorder& r) {
   auto closed = r.closed;
   closed();
   button();
+}
+
+TEST(RefusalNotices, RefusalsAreShownForTheNoticeDuration) {
+  Recorder r;
+  FakeClock time;
+  auto notices = make_notices(r, time);
+  notices->refused(Refusal::Print, "https://d.corp-example.test/");
+  time.now += kNewNoticeInterval;
+  notices->refused(Refusal::NewWindow, "https://d.corp-example.test/r");
+  EXPECT_EQ(r.durations, (std::vector<std::chrono::milliseconds>{kNoticeDuration, kNoticeDuration}));
+}
+
+TEST(RefusalNotices, WhatTheSystemKeepsFromTheUserIsToldAtOnceAndPacesTheRefusalsAfterIt) {
+  Recorder r;
+  FakeClock time;
+  auto notices = make_notices(r, time);
+  ScreenReaderNotice screen_reader(false, "https://dashboard.corp-example.test/");
+  auto notice = screen_reader.screen_reader(true);
+  ASSERT_TRUE(notice);
+  // A refusal's notice has just been shown: the interval that holds back a new refusal does not hold
+  // back this one.
+  notices->refused(Refusal::Print, "https://d.corp-example.test/");
+  time.now += 100ms;
+  notices->inform(*notice, kUntilClosed);
+  ASSERT_EQ(r.shown.size(), 2u);
+  EXPECT_EQ(r.shown[1].message, kScreenReaderNoticeText);
+  EXPECT_EQ(r.durations[1], kUntilClosed);
+  // It is on screen now, as any notice: a refusal within the interval does not replace it.
+  time.now += 1s;
+  notices->refused(Refusal::NewWindow, "https://d.corp-example.test/r");
+  EXPECT_EQ(r.shown.size(), 2u);
+  click(r);
+  EXPECT_EQ(r.opened, std::vector<std::string>{"https://dashboard.corp-example.test/"});
+  notices->refused(Refusal::NewWindow, "https://d.corp-example.test/r");
+  EXPECT_EQ(r.shown.size(), 3u);
+}
+
+TEST(ScreenReaderNotice, ToldOnceTheFirstTimeAScreenReaderIsOnWherePagesAreOutOfItsReach) {
+  struct Case {
+    bool pages_reachable;
+    std::vector<bool> screen_reader;  // what the system reports, in order
+    int told_at;                      // the index of the report that brings the notice, or -1
+  };
+  for (const Case& c : {
+           Case{false, {true}, 0},
+           Case{false, {false, true}, 1},              // started after the window
+           Case{false, {true, false, true, true}, 0},  // once a run, however often it is switched
+           Case{false, {false, false}, -1},
+           Case{true, {true}, -1},  // screen readers read the page: nothing to tell
+           Case{true, {false, true, false, true}, -1},
+       }) {
+    ScreenReaderNotice screen_reader(c.pages_reachable, "https://dashboard.corp-example.test/");
+    EXPECT_EQ(screen_reader.needed(), !c.pages_reachable);
+    int told_at = -1;
+    for (std::size_t i = 0; i < c.screen_reader.size(); ++i) {
+      auto notice = screen_reader.screen_reader(c.screen_reader[i]);
+      if (!notice)
+        continue;
+      EXPECT_EQ(told_at, -1) << "told twice";
+      told_at = static_cast<int>(i);
+      EXPECT_FALSE(notice->refusal);
+      EXPECT_EQ(notice->content,
+                (NoticeContent{std::string(kScreenReaderNoticeText), "", std::string(kOpenInBrowserLabel)}));
+      EXPECT_EQ(notice->action, NoticeAction::OpenInBrowser);
+      EXPECT_EQ(notice->address, "https://dashboard.corp-example.test/");
+    }
+    EXPECT_EQ(told_at, c.told_at);
+  }
 }
 
 TEST(RefusalNotices, NothingActsUntilTheButtonIsClicked) {

@@ -126,12 +126,18 @@ bool is_escape(NSEvent* event) {
   _shown = true;
   [self setHidden:NO];
   [_timer invalidate];
+  _timer = nil;
   __weak VantrelNoticeView* weakSelf = self;
-  _timer = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(duration.count()) / 1000.0
-                                           repeats:NO
-                                             block:^(NSTimer*) {
-                                               [weakSelf closeClickingAction:false];
-                                             }];
+  if (duration.count() > 0) {
+    _timer = [NSTimer scheduledTimerWithTimeInterval:static_cast<double>(duration.count()) / 1000.0
+                                             repeats:NO
+                                               block:^(NSTimer*) {
+                                                 [weakSelf closeClickingAction:false];
+                                               }];
+  } else {
+    // A notice that stays until it is closed waits for the user: the keys go to its first button.
+    [[self window] makeFirstResponder:content.button.empty() ? _dismiss : _action];
+  }
   if (fresh) {
     NSString* spoken =
         to_ns_string(content.detail.empty() ? content.message : content.message + " " + content.detail);

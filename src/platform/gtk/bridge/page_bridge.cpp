@@ -17,16 +17,15 @@ using window::PageBridge;
 constexpr char kBridgeKey[] = "vantrel-page-bridge";
 constexpr char kSchemesRegisteredKey[] = "vantrel-bridge-schemes";
 constexpr char kScriptsKey[] = "vantrel-bridge-scripts";
-constexpr char kWithheldKey[] = "vantrel-bridge-withheld";
-
-// The bridge's scripts as added to the content manager, kept so they can be taken out and put back.
-using BridgeScripts = std::vector<WebKitUserScript*>;
 
 void delete_scripts(gpointer data) {
-  auto* scripts = static_cast<BridgeScripts*>(data);
-  for (WebKitUserScript* script : *scripts)
-    webkit_user_script_unref(script);
-  delete scripts;
+  delete static_cast<WithholdableScripts*>(data);
+}
+
+// The bridge's scripts and handler on the view's content manager, or null when it has no bridge.
+WithholdableScripts* scripts_of(WebKitWebView* view) {
+  return static_cast<WithholdableScripts*>(
+      g_object_get_data(G_OBJECT(webkit_web_view_get_user_content_manager(view)), kScriptsKey));
 }
 // A body larger than this is not read: no command takes one, and every call is answered the same way.
 constexpr gsize kMaxBodyBytes = 64 * 1024 * 1024;
@@ -212,41 +211,25 @@ void prepare_page_bridge(WebKitWebContext* context, WebKitUserContentManager* co
     g_object_set_data(G_OBJECT(context), kSchemesRegisteredKey, GINT_TO_POINTER(1));
   }
 
-  std::string handler(window::kMessageHandlerName);
-  webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
-  auto* scripts = new BridgeScripts;
+  auto* scripts = new WithholdableScripts(content, std::string(window::kMessageHandlerName));
+  g_object_set_data_full(G_OBJECT(content), kScriptsKey, scripts, delete_scripts);
   for (const auto& source : settings.bridge->user_scripts()) {
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    scripts->push_back(script);
+    scripts->add(script);
+    webkit_user_script_unref(script);
   }
-  g_object_set_data_full(G_OBJECT(content), kScriptsKey, scripts, delete_scripts);
 }
 
 void withhold_page_bridge(WebKitWebView* view) {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  auto* scripts = static_cast<BridgeScripts*>(g_object_get_data(G_OBJECT(content), kScriptsKey));
-  if (!scripts || g_object_get_data(G_OBJECT(content), kWithheldKey))
-    return;
-  for (WebKitUserScript* script : *scripts)
-    webkit_user_content_manager_remove_script(content, script);
-  std::string handler(window::kMessageHandlerName);
-  webkit_user_content_manager_unregister_script_message_handler(content, handler.c_str(), nullptr);
-  g_object_set_data(G_OBJECT(content), kWithheldKey, GINT_TO_POINTER(1));
+  if (WithholdableScripts* scripts = scripts_of(view))
+    scripts->withhold();
 }
 
 void restore_page_bridge(WebKitWebView* view) {
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  auto* scripts = static_cast<BridgeScripts*>(g_object_get_data(G_OBJECT(content), kScriptsKey));
-  if (!scripts || !g_object_get_data(G_OBJECT(content), kWithheldKey))
-    return;
-  std::string handler(window::kMessageHandlerName);
-  webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
-  for (WebKitUserScript* script : *scripts)
-    webkit_user_content_manager_add_script(content, script);
-  g_object_set_data(G_OBJECT(content), kWithheldKey, nullptr);
+  if (WithholdableScripts* scripts = scripts_of(view))
+    scripts->restore();
 }
 
 void attach_page_bridge(WebKitWebView* view, const WebViewSettings& settings) {

@@ -1,9 +1,10 @@
 // The notice bar on GTK: a bar laid over the top edge of the web view (inside the window's content, so
 // below the menu bar), which neither moves the page nor takes keyboard focus, and an alert to assistive
-// technology. Its texts are set as plain text, never parsed as markup.
+// technology, named with its message. Its texts are set as plain text, never parsed as markup.
 #include <exception>
 #include <utility>
 
+#include "platform/gtk/accessibility_bus.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "platform/notice.hpp"
@@ -20,6 +21,7 @@ struct NoticeBar {
   GtkWidget* message = nullptr;
   GtkWidget* detail = nullptr;
   GtkWidget* action = nullptr;
+  GtkWidget* dismiss = nullptr;
   guint timer = 0;
   bool shown = false;
   NoticeContent content;
@@ -50,12 +52,21 @@ void run_guarded(const std::function<void()>& step) {
   }
 }
 
+// Keys that were on one of the bar's buttons go back to the page before the bar hides.
+void return_focus_to_page(NoticeBar& bar) {
+  GtkRoot* root = gtk_widget_get_root(bar.bar);
+  GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+  if (focus && gtk_widget_is_ancestor(focus, bar.bar) && bar.view)
+    gtk_widget_grab_focus(GTK_WIDGET(bar.view));
+}
+
 void close_bar(NoticeBar& bar, bool clicked_action) {
   if (bar.timer) {
     g_source_remove(bar.timer);
     bar.timer = 0;
   }
   bar.shown = false;
+  return_focus_to_page(bar);
   gtk_widget_set_visible(bar.bar, FALSE);
   auto on_closed = std::move(bar.on_closed);
   auto on_button = std::move(bar.on_button);
@@ -99,7 +110,7 @@ GtkWidget* wrap_in_notice_overlay(GtkWindow* window, WebKitWebView* view) {
   GtkWidget* overlay = gtk_overlay_new();
   gtk_overlay_set_child(GTK_OVERLAY(overlay), GTK_WIDGET(view));
 
-  // The alert role makes screen readers announce the bar when it appears.
+  // The alert role tells screen readers what the bar is; its name, set with each message, what it says.
   bar->bar = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 12,
                                      "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr));
   gtk_widget_add_css_class(bar->bar, "app-notification");
@@ -114,12 +125,12 @@ GtkWidget* wrap_in_notice_overlay(GtkWindow* window, WebKitWebView* view) {
   bar->detail = gtk_label_new(nullptr);
   gtk_label_set_selectable(GTK_LABEL(bar->detail), FALSE);
   bar->action = make_button("", G_CALLBACK(on_action_clicked), bar);
-  GtkWidget* dismiss = make_button("Dismiss", G_CALLBACK(on_dismiss_clicked), bar);
+  bar->dismiss = make_button("Dismiss", G_CALLBACK(on_dismiss_clicked), bar);
 
   gtk_box_append(GTK_BOX(bar->bar), bar->message);
   gtk_box_append(GTK_BOX(bar->bar), bar->detail);
   gtk_box_append(GTK_BOX(bar->bar), bar->action);
-  gtk_box_append(GTK_BOX(bar->bar), dismiss);
+  gtk_box_append(GTK_BOX(bar->bar), bar->dismiss);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar->bar);
 
   g_object_set_data_full(G_OBJECT(window), kNoticeKey, bar,
@@ -135,13 +146,23 @@ void show_notice(WindowId window, const NoticeContent& content, std::chrono::mil
   gtk::NoticeBar* bar = gtk::bar_of(window);
   if (!bar)
     return;
-  if (!bar->shown || !(bar->content == content)) {
+  const bool fresh = !bar->shown || !(bar->content == content);
+  if (fresh) {
     bar->content = content;
     gtk_label_set_text(GTK_LABEL(bar->message), content.message.c_str());
     gtk_label_set_text(GTK_LABEL(bar->detail), content.detail.c_str());
     gtk_widget_set_visible(bar->detail, !content.detail.empty());
     gtk_button_set_label(GTK_BUTTON(bar->action), content.button.c_str());
     gtk_widget_set_visible(bar->action, !content.button.empty());
+    // Without a name of its own a screen reader would call the bar by its class.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(bar->bar), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   content.message.c_str(), -1);
+    if (content.detail.empty()) {
+      gtk_accessible_reset_property(GTK_ACCESSIBLE(bar->bar), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION);
+    } else {
+      gtk_accessible_update_property(GTK_ACCESSIBLE(bar->bar), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                     content.detail.c_str(), -1);
+    }
   }
   // A replaced notice is not closed: its callbacks are dropped unrun.
   bar->on_button = std::move(on_button);
@@ -150,7 +171,17 @@ void show_notice(WindowId window, const NoticeContent& content, std::chrono::mil
   gtk_widget_set_visible(bar->bar, TRUE);
   if (bar->timer)
     g_source_remove(bar->timer);
-  bar->timer = g_timeout_add(static_cast<guint>(duration.count()), gtk::on_timeout, bar);
+  bar->timer = 0;
+  if (duration > std::chrono::milliseconds::zero())
+    bar->timer = g_timeout_add(static_cast<guint>(duration.count()), gtk::on_timeout, bar);
+  if (fresh) {
+    gtk::announce(bar->bar, content.detail.empty() ? content.message : content.message + " " + content.detail,
+                  true);
+  }
+  // A notice that stays until it is closed waits for the user: the keys go to its first button, where a
+  // screen reader reads it (with the bar it lies in) even where GTK cannot announce it.
+  if (duration == std::chrono::milliseconds::zero())
+    gtk_widget_grab_focus(content.button.empty() ? bar->dismiss : bar->action);
 }
 
 void load_in_web_view(WindowId window, const std::string& address) {

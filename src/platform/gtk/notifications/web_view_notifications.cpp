@@ -32,11 +32,11 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
       : view_(view),
         center_(std::move(center)),
         notifier_(std::string(build_config::kIdentifier),
-                  g_get_application_name() ? g_get_application_name() : "", events()) {}
+                  g_get_application_name() ? g_get_application_name() : "", events()),
+        scripts_(webkit_web_view_get_user_content_manager(view),
+                 std::string(window::kNotificationHandlerName)) {}
 
   ~GtkNotificationOutlet() override {
-    if (script_)
-      webkit_user_script_unref(script_);
     if (wake_source_)
       g_source_remove(wake_source_);
   }
@@ -44,43 +44,21 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
   window::NotificationCenter& center() { return *center_; }
   DesktopNotifier& notifier() { return notifier_; }
 
-  void withhold() {
-    if (withheld_)
-      return;
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-    if (script_)
-      webkit_user_content_manager_remove_script(content, script_);
-    std::string handler(window::kNotificationHandlerName);
-    webkit_user_content_manager_unregister_script_message_handler(content, handler.c_str(), nullptr);
-    withheld_ = true;
-  }
-
-  void restore() {
-    if (!withheld_)
-      return;
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-    std::string handler(window::kNotificationHandlerName);
-    webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
-    if (script_)
-      webkit_user_content_manager_add_script(content, script_);
-    withheld_ = false;
-  }
+  void withhold() { scripts_.withhold(); }
+  void restore() { scripts_.restore(); }
 
   void install_script() {
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-    if (script_) {
-      webkit_user_content_manager_remove_script(content, script_);
-      webkit_user_script_unref(script_);
-      script_ = nullptr;
-    }
+    scripts_.clear();
     auto source = center_->script();
     if (!source) {
       std::fprintf(stderr, "Vantrel: notifications are off: %s\n", source.error().text().c_str());
       return;
     }
-    script_ = webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script_);
+    WebKitUserScript* script =
+        webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    scripts_.add(script);
+    webkit_user_script_unref(script);
   }
 
   void show(const window::SystemNotification& notification) override { notifier_.show(notification); }
@@ -104,8 +82,6 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
     wake_source_ = g_timeout_add(static_cast<guint>(delay.count()), on_wake, this);
   }
   void script_changed() override { install_script(); }
-  // GLib suspends no timers of a background window: nothing to hold.
-  void keep_page_awake(bool) override {}
 
  private:
   DesktopNotificationEvents events() {
@@ -139,9 +115,8 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
   WebKitWebView* view_;
   std::shared_ptr<window::NotificationCenter> center_;
   DesktopNotifier notifier_;
-  WebKitUserScript* script_ = nullptr;
+  WithholdableScripts scripts_;
   guint wake_source_ = 0;
-  bool withheld_ = false;
 };
 
 GtkNotificationOutlet* outlet_of(WebKitWebView* view) {
@@ -219,7 +194,6 @@ void attach_notifications(WebKitWebView* view, const WebViewSettings& settings) 
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   std::string handler(window::kNotificationHandlerName);
-  webkit_user_content_manager_register_script_message_handler(content, handler.c_str(), nullptr);
   g_signal_connect_object(content, ("script-message-received::" + handler).c_str(), G_CALLBACK(on_message),
                           view, G_CONNECT_DEFAULT);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/gtk/accessibility_bus.hpp"
 #include "platform/gtk/sign_in/client_certificate.hpp"
 
 namespace vantrel::platform::gtk {
@@ -13,7 +14,7 @@ namespace {
 constexpr char kDialogKey[] = "vantrel-credential-dialog";
 
 // What a dialog answers with, attached to its window: called once, by the first answer or by the window's
-// end, whichever comes first.
+// end, whichever comes first; after the window is gone, so the next question never shows beside it.
 template <class Answer>
 struct Dialog {
   std::function<void(std::optional<Answer>)> done;
@@ -24,8 +25,9 @@ struct Dialog {
     if (!done)
       return;
     auto callback = std::exchange(done, nullptr);
-    callback(std::move(answer));
+    // This dialog goes with its window.
     gtk_window_destroy(window);
+    callback(std::move(answer));
   }
 };
 
@@ -36,7 +38,9 @@ Dialog<Answer>* dialog_of(gpointer window) {
 
 template <class Answer>
 GtkWindow* make_window(GtkWindow* parent, const char* title, Dialog<Answer>* dialog) {
-  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  // A dialog to assistive technology, named by its title (and described by its text, see describe).
+  GtkWindow* window =
+      GTK_WINDOW(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
   gtk_window_set_title(window, title);
   gtk_window_set_modal(window, TRUE);
   gtk_window_set_resizable(window, FALSE);
@@ -112,6 +116,13 @@ GtkWidget* content_box(GtkWindow* window) {
   return box;
 }
 
+// The dialog's text above its field, as screen readers read the dialog: its description, and what they
+// are asked to read out as it appears.
+void describe(GtkWindow* window, const std::string& text) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(window), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, text.c_str(),
+                                 -1);
+}
+
 void choose_selected(GtkWindow* window) {
   auto* dialog = dialog_of<std::size_t>(window);
   GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(dialog->field));
@@ -149,10 +160,16 @@ GtkWindow* show_certificate_chooser(GtkWindow* parent, const std::string& host,
   auto* dialog = new Dialog<std::size_t>{std::move(done)};
   GtkWindow* window = make_window(parent, "Choose a Certificate", dialog);
   GtkWidget* box = content_box(window);
-  gtk_box_append(GTK_BOX(box), wrapped_label("https://" + host + " asks for a certificate", true));
-  gtk_box_append(GTK_BOX(box), wrapped_label("Choose the certificate that identifies you to this server."));
+  const std::string heading = "https://" + host + " asks for a certificate";
+  const std::string instruction = "Choose the certificate that identifies you to this server.";
+  GtkWidget* instruction_label = wrapped_label(instruction);
+  gtk_box_append(GTK_BOX(box), wrapped_label(heading, true));
+  gtk_box_append(GTK_BOX(box), instruction_label);
+  describe(window, heading + ". " + instruction);
 
   GtkWidget* list = gtk_list_box_new();
+  gtk_accessible_update_relation(GTK_ACCESSIBLE(list), GTK_ACCESSIBLE_RELATION_LABELLED_BY, instruction_label,
+                                 nullptr, -1);
   gtk_list_box_set_selection_mode(GTK_LIST_BOX(list), GTK_SELECTION_BROWSE);
   gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(list), FALSE);
   for (const CertificateCandidate* choice : choices) {
@@ -166,6 +183,11 @@ GtkWindow* show_certificate_chooser(GtkWindow* parent, const std::string& host,
     gtk_box_append(GTK_BOX(row), wrapped_label(choice->subject, true));
     gtk_box_append(GTK_BOX(row), wrapped_label(detail));
     gtk_list_box_append(GTK_LIST_BOX(list), row);
+    // The row a screen reader lands on is named by the certificate, as the bold line shows it.
+    GtkWidget* list_row = gtk_widget_get_parent(row);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(list_row), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   choice->subject.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   detail.c_str(), -1);
   }
   gtk_list_box_select_row(GTK_LIST_BOX(list), gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0));
   g_signal_connect_swapped(list, "row-activated", G_CALLBACK(choose_selected), window);
@@ -178,6 +200,7 @@ GtkWindow* show_certificate_chooser(GtkWindow* parent, const std::string& host,
   gtk_box_append(GTK_BOX(box), button_row(window, "Continue", G_CALLBACK(choose_selected)));
   gtk_window_present(window);
   gtk_widget_grab_focus(GTK_WIDGET(gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), 0)));
+  announce(GTK_WIDGET(window), heading + ". " + instruction, false);
   return window;
 }
 
@@ -186,13 +209,20 @@ GtkWindow* show_pin_dialog(GtkWindow* parent, const std::string& host, const std
   auto* dialog = new Dialog<std::string>{std::move(done)};
   GtkWindow* window = make_window(parent, "PIN Required", dialog);
   GtkWidget* box = content_box(window);
-  gtk_box_append(GTK_BOX(box), wrapped_label("Enter the PIN of \u201c" + token + "\u201d", true));
-  gtk_box_append(GTK_BOX(box), wrapped_label("https://" + host +
-                                             " asks for the certificate on this token. The PIN is used "
-                                             "for this sign-in only and is not kept."));
+  const std::string heading = "Enter the PIN of \u201c" + token + "\u201d";
+  const std::string body =
+      "https://" + host +
+      " asks for the certificate on this token. The PIN is used for this sign-in only and is "
+      "not kept.";
+  const std::string wrong = "That PIN was wrong. Too many wrong PINs lock the token.";
+  gtk_box_append(GTK_BOX(box), wrapped_label(heading, true));
+  gtk_box_append(GTK_BOX(box), wrapped_label(body));
   if (retry)
-    gtk_box_append(GTK_BOX(box), wrapped_label("That PIN was wrong. Too many wrong PINs lock the token."));
+    gtk_box_append(GTK_BOX(box), wrapped_label(wrong));
+  const std::string spoken = heading + ". " + body + (retry ? " " + wrong : "");
+  describe(window, spoken);
   GtkWidget* entry = gtk_password_entry_new();
+  gtk_accessible_update_property(GTK_ACCESSIBLE(entry), GTK_ACCESSIBLE_PROPERTY_LABEL, "PIN", -1);
   gtk_password_entry_set_show_peek_icon(GTK_PASSWORD_ENTRY(entry), FALSE);
   g_signal_connect_swapped(entry, "activate", G_CALLBACK(give_pin), window);
   dialog->field = entry;
@@ -200,6 +230,7 @@ GtkWindow* show_pin_dialog(GtkWindow* parent, const std::string& host, const std
   gtk_box_append(GTK_BOX(box), button_row(window, "Unlock", G_CALLBACK(give_pin)));
   gtk_window_present(window);
   gtk_widget_grab_focus(entry);
+  announce(GTK_WIDGET(window), spoken, false);
   return window;
 }
 
