@@ -116,6 +116,7 @@ bool take_website_data() {
 void on_startup(GApplication* app, gpointer) {
   // The application decides when it ends (its last window, or Quit), not GTK's window count.
   g_application_hold(app);
+  return_memory_after_drawing();
 }
 
 void on_activate(GApplication* app, gpointer) {
@@ -162,7 +163,6 @@ Result<void> create_event_loop(LoopHandler& handler) {
   gtk::g_main_thread = std::this_thread::get_id();
   // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
   gtk::apply_render_defaults();
-  gtk::return_large_blocks();
   if (gtk::gl_disabled_by_program())
     g_log_set_writer_func(gtk::write_log, nullptr, nullptr);
   const bool session_bus = gtk::has_session_bus();

@@ -35,6 +35,11 @@ void require_main_thread(const char* what);
 // The window of a given id, or null.
 GtkWindow* window_for_id(WindowId id);
 
+// From now on, the windows' drawing buffers are reused from frame to frame, and what their drawing freed
+// goes back to the system once no window has drawn for a few seconds (frame_memory.cpp). Call once GTK has
+// started, before the first frame.
+void return_memory_after_drawing();
+
 // Page scripts and the message handler they talk to, on a web view's content manager. A sign-in pop-up
 // shares its opener's content manager (the engine gives a related view the opener's), so while one is open
 // the scripts and the handler are taken out together (withhold) and put back after (restore): pages of the
