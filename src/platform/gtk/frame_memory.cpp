@@ -7,12 +7,13 @@
 // of the time the window's process spent on a page that changes every second. glibc gives such fresh pages
 // in two ways: a block above its mmap threshold is mapped on its own and unmapped when freed, and free
 // memory at the top of the heap above its trim threshold is handed back at once. Its own thresholds follow
-// the largest block freed so far, but the trim threshold only to twice a frame: once a frame freed its
-// buffers next to one another at the top of the heap (typing and scrolling do), they went back and the
-// next frame faulted them in again. So both thresholds are fixed at the largest values glibc allows for
-// them: the buffers of windows up to 32 MiB a buffer (2560x1600 and more) stay in the heap and are reused
-// from frame to frame. What they leave free is given back by a trim once no window has drawn for a few
-// seconds: a still page holds no more than before.
+// the largest block freed so far, the trim threshold to twice that block: once a frame freed two buffers
+// next to one another at the top of the heap (typing and scrolling do), they went back and the next frame
+// faulted them in again. So the mmap threshold is fixed at the largest value glibc allows and the trim
+// threshold at twice that, as glibc pairs them: the buffers of a window under 8 million pixels (a whole
+// 4K screen is just above) stay in the heap and are reused from frame to frame. What they leave free is
+// given back by a trim once no window has drawn for a second and a half: a still page holds no more than
+// before.
 #include <malloc.h>
 
 #include "platform/gtk/gtk_backend.hpp"
@@ -20,32 +21,32 @@
 namespace vantrel::platform::gtk {
 namespace {
 
-// Long enough that a page which draws every second keeps its buffers, short enough that a still page gives
-// them back a few seconds after its last frame (between one and two periods: the timer is GLib's coarse
-// one, which wakes the program together with others).
-constexpr guint kQuietSeconds = 2;
+// Longer than the gap between the frames of a page that changes every second, so that such a page keeps
+// its buffers, and short enough that a still page gives them back soon after its last frame.
+constexpr gint64 kQuietMicroseconds = 1'500'000;
 
 guint g_trim_timer = 0;
-bool g_drew_since_timer = false;
+gint64 g_last_frame = 0;
 
+// One timer for all windows, armed by the first frame after a trim and moved on by later frames when it
+// fires: a window that keeps drawing wakes the program for it once in each quiet period at most, and a
+// still program not at all.
 gboolean on_quiet_period(gpointer) {
-  if (g_drew_since_timer) {
-    g_drew_since_timer = false;
-    return G_SOURCE_CONTINUE;
+  gint64 quiet_for = g_get_monotonic_time() - g_last_frame;
+  if (quiet_for < kQuietMicroseconds) {
+    g_trim_timer =
+        g_timeout_add(guint((kQuietMicroseconds - quiet_for) / 1000) + 1, on_quiet_period, nullptr);
+    return G_SOURCE_REMOVE;
   }
   g_trim_timer = 0;
   malloc_trim(0);
   return G_SOURCE_REMOVE;
 }
 
-// One timer for all windows, armed by the first frame after a trim: a window that draws wakes the
-// program for it once in each quiet period at most, and a still program not at all.
 void on_after_paint(GdkFrameClock*, gpointer) {
-  if (g_trim_timer) {
-    g_drew_since_timer = true;
-    return;
-  }
-  g_trim_timer = g_timeout_add_seconds(kQuietSeconds, on_quiet_period, nullptr);
+  g_last_frame = g_get_monotonic_time();
+  if (!g_trim_timer)
+    g_trim_timer = g_timeout_add(guint(kQuietMicroseconds / 1000), on_quiet_period, nullptr);
 }
 
 void watch_frames(GtkWidget* window, gpointer = nullptr) {

@@ -36,8 +36,8 @@ void require_main_thread(const char* what);
 GtkWindow* window_for_id(WindowId id);
 
 // From now on, the windows' drawing buffers are reused from frame to frame, and what their drawing freed
-// goes back to the system once no window has drawn for a few seconds (frame_memory.cpp). Call once GTK has
-// started, before the first frame.
+// goes back to the system once no window has drawn for a second and a half (frame_memory.cpp). Call once
+// GTK has started, before the first frame.
 void return_memory_after_drawing();
 
 // Page scripts and the message handler they talk to, on a web view's content manager. A sign-in pop-up
