@@ -286,8 +286,8 @@ def wait_for(predicate, deadline, between=None):
 
 def memory_sampler(root, period_ms):
     """With a period, reads smaps_rollup of every process of the tree each period while the programs start,
-    as a harness that follows peak memory does (--sample-ms, to reproduce one: the reads take each
-    process's memory-map lock and a core of their own; see the README). None without a period."""
+    as a harness that follows peak memory does (--sample-ms, to reproduce one; the README has what it
+    changed). None without a period."""
     if not period_ms:
         return None
     last = [0]
@@ -473,8 +473,11 @@ def main():
             # its socket under HOME: a private one.
             bus_env = dict(os.environ, DISPLAY=display, HOME=tmp, XDG_RUNTIME_DIR=tmp)
             bus = start_session_bus(bus_env, args.a11y)
-            helpers.append(bus)
-            ctx["shared_bus"] = bus_env["DBUS_SESSION_BUS_ADDRESS"]
+            if bus:
+                helpers.append(bus)
+                ctx["shared_bus"] = bus_env["DBUS_SESSION_BUS_ADDRESS"]
+            else:
+                ctx["bus"] = "none"
         maps, watcher = watch_maps(args.mapwatch, display)
         helpers.append(watcher)
         print(f"startup_bench: {args.rounds} rounds on {display}, page {url}; session bus per "
