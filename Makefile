@@ -20,6 +20,7 @@ bench:
 	cmake --build --preset bench
 	build/bench/bench/vantrel_bench
 	cmake --build --preset bench --target run-startup-bench
+	cmake --build --preset bench --target run-live-bench
 
 # The Debian package of the product build, in build/package/: make package CMAKE_ARGS="-DVANTREL_ORG_LABEL=..."
 package: deps

@@ -4,7 +4,11 @@
   startup_bench.py --product PATH --floor PATH --mapwatch PATH --page DIR --port P [--rounds N]
 
 Both programs show the same local page, served here. Rounds alternate product and floor on one private
-Xvfb display, each run with a fresh HOME. Per run:
+Xvfb display, each run in a session of its own as a desktop gives one: a fresh HOME, and a session bus on
+which the accessibility bus is already running when the program starts (--bus shared and --no-a11y give
+the older set-up, one bus for all runs whose first program starts the accessibility bus; --sample-ms reads
+every process's memory during the start as a peak-memory harness does: see the README for what each of
+these changes). Per run:
   window mapped   ms from exec to the X server mapping the program's top-level window
   load            ms from exec to the page's load beacon reaching the server
   first frame     ms from exec to the beacon of the second animation frame after load (the first frame
@@ -199,29 +203,115 @@ def stop(process):
         pass
 
 
+# ------------------------------------------------------------------------------------------ session
+def run_environment(home, display):
+    """A fresh session for one run: its own HOME and XDG directories under `home`, nothing else inherited."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": home,
+           "DISPLAY": display, "GDK_BACKEND": "x11",
+           "XDG_CONFIG_HOME": f"{home}/c", "XDG_DATA_HOME": f"{home}/d", "XDG_CACHE_HOME": f"{home}/k"}
+    runtime = os.path.join(home, "r")
+    os.mkdir(runtime, 0o700)
+    env["XDG_RUNTIME_DIR"] = runtime
+    return env
+
+
+def start_session_bus(env, accessibility=True):
+    """A session bus of the run's own, outside the measured tree, as a desktop session has one before any
+    program starts; with `accessibility`, its accessibility bus is running too (asked for its address, as
+    the desktop's does at login), so no program pays for starting it. Sets DBUS_SESSION_BUS_ADDRESS in
+    `env`; returns the bus (None without dbus-daemon)."""
+    if not shutil.which("dbus-daemon"):
+        return None
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    if accessibility and shutil.which("dbus-send"):
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.a11y.Bus.GetAddress"], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=10)
+    return bus
+
+
+def stop_session_bus(bus):
+    if bus:
+        stop_helpers([bus])
+
+
+def stop_helpers(helpers):
+    for helper in reversed(helpers):
+        for pid in tree(helper.pid)[1:]:  # what a bus started on demand
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except OSError:
+                pass
+        helper.terminate()
+        try:
+            helper.wait(5)
+        except subprocess.TimeoutExpired:
+            helper.kill()
+            helper.wait()
+
+
+def watch_maps(mapwatch, display):
+    """Starts mapwatch on the display; returns the list it fills with (CLOCK_MONOTONIC ns, pid) of every
+    top-level window of at least 100x100 mapped, and the watcher."""
+    watcher = subprocess.Popen([mapwatch], stdout=subprocess.PIPE, text=True,
+                               env=dict(os.environ, DISPLAY=display))
+    if watcher.stdout.readline().strip() != "ready":
+        watcher.kill()
+        sys.exit("bench: mapwatch did not start")
+    maps = []
+
+    def read_maps():
+        for line in watcher.stdout:
+            t, pid, width, height = (int(x) for x in line.split())
+            if width >= 100 and height >= 100:
+                maps.append((t, pid))
+
+    threading.Thread(target=read_maps, daemon=True).start()
+    return maps, watcher
+
+
 # ------------------------------------------------------------------------------------------ one run
-def wait_for(predicate, deadline):
+def wait_for(predicate, deadline, between=None):
     while time.monotonic() < deadline:
         value = predicate()
         if value is not None:
             return value
+        if between:
+            between()
         time.sleep(0.005)
     return None
 
 
+def memory_sampler(root, period_ms):
+    """With a period, reads smaps_rollup of every process of the tree each period while the programs start,
+    as a harness that follows peak memory does (--sample-ms, to reproduce one; the README has what it
+    changed). None without a period."""
+    if not period_ms:
+        return None
+    last = [0]
+
+    def sample():
+        now = time.monotonic_ns()
+        if now - last[0] >= period_ms * NS_PER_MS:
+            last[0] = now
+            for pid in tree(root):
+                pss_kib(pid)
+
+    return sample
+
+
 def run_once(name, command, ctx, beacons, maps):
     home = tempfile.mkdtemp(prefix="vb.", dir=ctx["tmp"])
-    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8", "HOME": home,
-           "DISPLAY": ctx["display"], "GDK_BACKEND": "x11",
-           "XDG_CONFIG_HOME": f"{home}/c", "XDG_DATA_HOME": f"{home}/d", "XDG_CACHE_HOME": f"{home}/k"}
-    if ctx.get("bus"):
-        env["DBUS_SESSION_BUS_ADDRESS"] = ctx["bus"]
-    runtime = os.path.join(home, "r")
-    os.mkdir(runtime, 0o700)
-    env["XDG_RUNTIME_DIR"] = runtime
+    env = run_environment(home, ctx["display"])
+    bus = start_session_bus(env, ctx["a11y"]) if ctx["bus"] == "run" else None
+    if ctx["bus"] == "shared":
+        env["DBUS_SESSION_BUS_ADDRESS"] = ctx["shared_bus"]
     beacons.reset()
     maps.clear()
     log = open(os.path.join(home, "log"), "w")
+    time.sleep(0.3)  # the bus and its accessibility bus are up and idle before the clock starts
     t0 = time.monotonic_ns()
     process = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
                                preexec_fn=allow_any_tracer, start_new_session=True)
@@ -233,8 +323,9 @@ def run_once(name, command, ctx, beacons, maps):
             pids = set(tree(process.pid))
             return next((t for t, pid in list(maps) if pid in pids), None)
 
-        t_map = wait_for(mapped, deadline)
-        t_raf2 = wait_for(lambda: beacons.get("raf2"), deadline)
+        sampler = memory_sampler(process.pid, ctx["sample_ms"])
+        t_map = wait_for(mapped, deadline, sampler)
+        t_raf2 = wait_for(lambda: beacons.get(ctx["frame_beacon"]), deadline, sampler)
         if t_map is None or t_raf2 is None:
             log.flush()
             with open(os.path.join(home, "log")) as f:
@@ -253,6 +344,7 @@ def run_once(name, command, ctx, beacons, maps):
         result["syscalls"] = count_syscalls(process.pid, ctx["idle"], os.path.join(home, "strace"))
     finally:
         stop(process)
+        stop_session_bus(bus)
         log.close()
         shutil.rmtree(home, ignore_errors=True)
     return result
@@ -342,6 +434,15 @@ def main():
     parser.add_argument("--quiet", type=float, default=5.0)
     parser.add_argument("--idle", type=float, default=10.0)
     parser.add_argument("--timeout", type=float, default=60.0)
+    parser.add_argument("--bus", choices=["run", "shared"], default="run",
+                        help="a session bus per run, as each desktop session has its own (default), or one "
+                        "for the whole benchmark")
+    parser.add_argument("--no-a11y", dest="a11y", action="store_false",
+                        help="no accessibility bus before a start: the first program to ask starts it")
+    parser.add_argument("--frame-beacon", default="raf2",
+                        help="the beacon of the first frame after load (another page may name it otherwise)")
+    parser.add_argument("--sample-ms", type=int, default=0,
+                        help="read every process's smaps_rollup this often while the programs start")
     args = parser.parse_args()
 
     url = f"http://localhost:{args.port}/"
@@ -364,30 +465,26 @@ def main():
     xvfb, display = start_xvfb()
     helpers = [xvfb]
     try:
-        env = dict(os.environ, DISPLAY=display)
         ctx = {"display": display, "tmp": tmp, "settle": args.settle, "quiet": args.quiet, "idle": args.idle,
-               "timeout": args.timeout}
-        if shutil.which("dbus-daemon"):
-            # The accessibility bus it starts on demand keeps its socket under HOME: a private one.
-            bus_env = dict(env, HOME=tmp, XDG_RUNTIME_DIR=tmp)
-            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=bus_env)
-            helpers.append(bus)
-            ctx["bus"] = bus.stdout.readline().strip()
-        watcher = subprocess.Popen([args.mapwatch], stdout=subprocess.PIPE, text=True, env=env)
+               "timeout": args.timeout, "bus": args.bus, "a11y": args.a11y, "sample_ms": args.sample_ms,
+               "frame_beacon": args.frame_beacon}
+        if args.bus == "shared":
+            # One bus for every run; the accessibility bus it starts on demand (at the first run) keeps
+            # its socket under HOME: a private one.
+            bus_env = dict(os.environ, DISPLAY=display, HOME=tmp, XDG_RUNTIME_DIR=tmp)
+            bus = start_session_bus(bus_env, args.a11y)
+            if bus:
+                helpers.append(bus)
+                ctx["shared_bus"] = bus_env["DBUS_SESSION_BUS_ADDRESS"]
+            else:
+                ctx["bus"] = "none"
+        maps, watcher = watch_maps(args.mapwatch, display)
         helpers.append(watcher)
-        if watcher.stdout.readline().strip() != "ready":
-            sys.exit("startup_bench: mapwatch did not start")
-        maps = []
-
-        def read_maps():
-            for line in watcher.stdout:
-                t, pid, width, height = (int(x) for x in line.split())
-                if width >= 100 and height >= 100:
-                    maps.append((t, pid))
-
-        threading.Thread(target=read_maps, daemon=True).start()
-        print(f"startup_bench: {args.rounds} rounds on {display}, page {url}", flush=True)
+        print(f"startup_bench: {args.rounds} rounds on {display}, page {url}; session bus per "
+              f"{'run' if args.bus == 'run' else 'benchmark'}, accessibility bus "
+              f"{'running before each start' if args.a11y else 'started on demand'}"
+              + (f", memory sampled every {args.sample_ms} ms during start" if args.sample_ms else "")
+              + f"; load average {os.getloadavg()[0]:.2f}", flush=True)
         results = []
         for r in range(args.rounds):
             row = {}
@@ -400,19 +497,10 @@ def main():
                 time.sleep(1)
             results.append(row)
         report(results, names, args.rounds, args.idle)
+        print(f"load average at the end {os.getloadavg()[0]:.2f}")
     finally:
         server.shutdown()
-        for helper in reversed(helpers):
-            for pid in tree(helper.pid)[1:]:  # what the bus started on demand
-                try:
-                    os.kill(pid, signal.SIGTERM)
-                except OSError:
-                    pass
-            helper.terminate()
-            try:
-                helper.wait(5)
-            except subprocess.TimeoutExpired:
-                helper.kill()
+        stop_helpers(helpers)
         shutil.rmtree(tmp, ignore_errors=True)
 
 

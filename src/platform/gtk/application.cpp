@@ -118,6 +118,7 @@ bool take_website_data() {
 void on_startup(GApplication* app, gpointer) {
   // The application decides when it ends (its last window, or Quit), not GTK's window count.
   g_application_hold(app);
+  return_memory_after_drawing();
 }
 
 void on_activate(GApplication* app, gpointer) {
@@ -164,7 +165,6 @@ Result<void> create_event_loop(LoopHandler& handler) {
   gtk::g_main_thread = std::this_thread::get_id();
   // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
   gtk::apply_render_defaults(gtk_get_minor_version(), gtk_get_micro_version());
-  gtk::return_large_blocks();
   // While the process has its one thread: the relay is a process of its own.
   gtk::start_engine_output_relay();
   if (auto gl = gtk::gl_disabled_by_program()) {

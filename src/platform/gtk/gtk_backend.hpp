@@ -38,6 +38,11 @@ GtkWindow* window_for_id(WindowId id);
 // Names the window's menu bar for assistive technology after the application, once the window shows it.
 void name_menu_bar(GtkWindow* window);
 
+// From now on, the windows' drawing buffers are reused from frame to frame, and what their drawing freed
+// goes back to the system once no window has drawn for a second and a half (frame_memory.cpp). Call once
+// GTK has started, before the first frame.
+void return_memory_after_drawing();
+
 // Page scripts and the message handler they talk to, on a web view's content manager. A sign-in pop-up
 // shares its opener's content manager (the engine gives a related view the opener's), so while one is open
 // the scripts and the handler are taken out together (withhold) and put back after (restore): pages of the

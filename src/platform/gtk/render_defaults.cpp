@@ -1,7 +1,6 @@
 #include "platform/gtk/render_defaults.hpp"
 
 #include <dirent.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -79,16 +78,6 @@ void apply_render_defaults(unsigned gtk_minor, unsigned gtk_micro) {
   // switch stops the web and network processes' own pressure handlers, so the kernel's limits stand for all
   // of them (a web process ended that way is reloaded like any crash).
   setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", 0);
-}
-
-void return_large_blocks() {
-  // glibc raises its threshold for serving a block from its own mappings each time such a block is freed,
-  // up to 32 MiB; from then on blocks of that size come from the main heap, and once freed they stay in
-  // the process as long as anything above them lives. The window's drawing buffers (a few MiB each) go
-  // that way during the first frames and held about 12 MiB of the program's memory for as long as it ran.
-  // A fixed threshold keeps every block from 256 KiB up in a mapping of its own, returned to the system
-  // when it is freed, at the price of a mapping and its page faults for each such block.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 }
 
 bool gpu_rendering() {

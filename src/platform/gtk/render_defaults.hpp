@@ -28,10 +28,6 @@ GlSwitch gl_switch(unsigned gtk_minor, unsigned gtk_micro);
 // are the running GTK 4's version. Call before GTK starts and while the process has one thread.
 void apply_render_defaults(unsigned gtk_minor, unsigned gtk_micro);
 
-// Keeps freed large blocks from staying in the process: every block of 256 KiB or more is mapped on its own
-// and returned to the system when freed. Call before GTK starts.
-void return_large_blocks();
-
 // Whether apply_render_defaults found a GPU device. Without one the web views draw their pages on the
 // CPU (their hardware-acceleration policy is "never"): compositing through a software GL rasteriser
 // made the first frame slower and the process tree about 90 MiB larger than the engine's CPU drawing.
