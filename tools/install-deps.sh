@@ -9,8 +9,8 @@ packages=(
   # run (software GL is only a Recommends of the engine; spell checking needs the enchant providers and a
   # dictionary, US English being the fallback)
   libgl1-mesa-dri libenchant-2-2 hunspell-en-us
-  # tests, sanitizers, fuzzing, benchmarks, style
-  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy
+  # tests, sanitizers, fuzzing, benchmarks, style; the macOS workflow's check (its YAML, its shell)
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev clang-format clang-tidy python3-yaml shellcheck
   # client certificates on a software token (softhsm2, imported with p11tool), registered through p11-kit
   softhsm2 gnutls-bin p11-kit p11-kit-modules
   xvfb xauth xdotool xclip imagemagick tesseract-ocr tesseract-ocr-eng python3 openssl ca-certificates iproute2 util-linux
@@ -25,6 +25,8 @@ packages=(
   # the accessibility bus a desktop session offers screen readers, and what the tests read it with as a
   # screen reader does (AT-SPI from Debian's python3)
   at-spi2-core python3-pyatspi
+  # the end-to-end run on Wayland: a headless compositor, its screenshots and a virtual keyboard
+  sway grim wtype
   # the package's AppArmor profile, parsed as the distribution's AppArmor reads it
   apparmor
   # company sign-in end to end: a Kerberos KDC, kinit and a server that checks the ticket; the proxy

@@ -1,7 +1,7 @@
 """What a dashboard's timers cost while nothing else happens, on Linux: the CPU time of Vantrel's whole process
-tree over a minute of idling, for a page without timers and for one that updates a clock every second (what
-macOS's App Nap would slow down, and what Vantrel keeps awake there while a page may notify). GLib suspends
-no timers of a background window, so on Linux this is the cost a granted permission adds on macOS.
+tree over a minute of idling, for a page without timers and for one that updates a clock every second. GLib
+suspends no timers of a background window, so on Linux this is what a page's timers always cost (on macOS
+WebKit decides how a hidden page's timers run).
 
 Run inside the end-to-end tests' private network, with the test program:
   VANTREL_E2E_PROGRAM=build/default/tests/e2e/vantrel-e2e \\

@@ -1,6 +1,7 @@
 """Base class of the end-to-end tests: the real program of the test build, in a real window on its own
-Xvfb display, talking to the local test dashboard (server.py) inside the private network that
-run_isolated.sh made. See README.md for the API."""
+Xvfb display (or, for a test that asks for it, its own headless Wayland compositor: wayland.py), talking to
+the local test dashboard (server.py) inside the private network that run_isolated.sh made. See README.md for
+the API."""
 
 import ctypes
 import json
@@ -135,7 +136,7 @@ class App:
 
     def __init__(self, test, env, log_dir, run_number, program=None):
         self.test = test
-        self.display = env["DISPLAY"]
+        self.display = env.get("DISPLAY")
         self.env = env
         self.stdout_path = os.path.join(log_dir, f"run{run_number}.stdout")
         self.stderr_path = os.path.join(log_dir, f"run{run_number}.stderr")
@@ -311,6 +312,8 @@ class VantrelTestCase(unittest.TestCase):
     # A command line the program runs under, which must end by exec'ing it (so the pid stays the program's),
     # e.g. [DENY_NAMESPACES].
     wrapper = ()
+    # Where the window goes: "x11" (an Xvfb display) or "wayland" (a headless sway, see wayland.py).
+    session = "x11"
 
     def setUp(self):
         if not PROGRAMS.get(self.build):
@@ -328,8 +331,13 @@ class VantrelTestCase(unittest.TestCase):
         self.launch_log_path = os.path.join(self.tmp, "launches.jsonl")
         self.launch_events_path = os.path.join(self.tmp, "launch-events.txt")
         self.session_bus_address = None
-        self.xvfb = Xvfb()
-        self.addCleanup(self.xvfb.stop)
+        if self.session == "wayland":
+            import wayland
+            self.sway = wayland.Sway(self.runtime_dir, self.tmp)
+            self.addCleanup(self.sway.stop)
+        else:
+            self.xvfb = Xvfb()
+            self.addCleanup(self.xvfb.stop)
         self.apps = []
         self.addCleanup(self._stop_apps)
 
@@ -346,14 +354,18 @@ class VantrelTestCase(unittest.TestCase):
     def environment(self):
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "WAYLAND", "DBUS_", "GDK_", "GTK_", "WEBKIT_", "GSK_"))}
+        env.pop("DISPLAY", None)
         env.update({
-            "DISPLAY": self.xvfb.display,
             "HOME": self.home,
             "XDG_RUNTIME_DIR": self.runtime_dir,
-            "GDK_BACKEND": "x11",
             "VANTREL_E2E_LAUNCH_LOG": self.launch_log_path,
             "VANTREL_E2E_LAUNCH_EVENTS": self.launch_events_path,
         })
+        if self.session == "wayland":
+            # As in a Wayland session: GTK picks its Wayland backend by itself when there is no X display.
+            env["WAYLAND_DISPLAY"] = self.sway.display
+        else:
+            env.update({"DISPLAY": self.xvfb.display, "GDK_BACKEND": "x11"})
         env.update(self.extra_env)
         if self.session_bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus_address
@@ -469,7 +481,11 @@ class VantrelTestCase(unittest.TestCase):
 
     def launch(self, wait_window=True):
         """Starts the program; with wait_window, returns once its window is mapped."""
-        app = App(self, self.environment(), self.tmp, len(self.apps) + 1, PROGRAMS[self.build])
+        kind = App
+        if self.session == "wayland":
+            import wayland
+            kind = wayland.WaylandApp
+        app = kind(self, self.environment(), self.tmp, len(self.apps) + 1, PROGRAMS[self.build])
         self.apps.append(app)
         if wait_window:
             app.window()

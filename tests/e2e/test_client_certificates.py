@@ -270,6 +270,35 @@ class ClientCertificates(VantrelTestCase):
         self.assertEqual(self.secure.subjects[seen:][:1], ["bob"])
         self.assertEqual(self.dialogs_open("Choose a Certificate"), 0)
 
+    def test_the_window_closing_while_the_chooser_is_up_ends_with_0(self):
+        # The chooser is up over the sign-in pop-up, whose provider asks for a certificate; the user closes
+        # the main window, and with it the pop-up, under the chooser.
+        self.build = "sign-in"
+        self.make_token()
+        self.add_certificate("alice", "01")
+        self.add_certificate("bob", "02")
+        self.start_secure_server()
+        self.server.add_route("/", harness_html(
+            '<!DOCTYPE html><title>dashboard</title><a id="open" href="#" style="position:fixed; inset:0" '
+            f'onclick="window.open(\'https://login.idp-example.test:{SECURE_PORT}/\', \'signin\', '
+            '\'width=520,height=640\'); return false">Sign in</a>'))
+        app = self.launch()
+        self.server.wait_request("dashboard.corp-example.test", "/")
+        width, height = app.size()
+        chooser = None
+        while chooser is None:
+            # A click before the page is there opens nothing: click until the pop-up asks.
+            app.click(width // 2, height // 2)
+            try:
+                chooser = self.dialog(app, "Choose a Certificate", timeout=3)
+            except TimeoutError:
+                pass
+        app.close()
+        self.assertEqual(app.wait_exit(), 0)
+        # Nothing was chosen, so nothing was sent and the token saw no login.
+        self.assertEqual(self.secure.subjects, [])
+        self.assertEqual(self.logins(app), 0)
+
     def test_sub_resource_on_token_never_loops_and_outside_host_gets_nothing(self):
         self.make_token()
         self.add_certificate("alice", "01")

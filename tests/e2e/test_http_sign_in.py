@@ -8,6 +8,7 @@ import hashlib
 import os
 import re
 import subprocess
+import time
 
 import harness
 import server
@@ -61,6 +62,26 @@ def digest(request):
         if fields.get("username") == USER and fields.get("nonce") == NONCE and fields.get("response") == expected:
             return signed_in_page("digest-signed-in")
     return unauthorized(f'Digest realm="{DIGEST_REALM}", qop="auth", nonce="{NONCE}", algorithm=MD5')
+
+
+def protected(realm, key, password=PASSWORD):
+    """A page behind Basic with `realm`, which reports `key` once the right password reaches it."""
+    expected = "Basic " + base64.b64encode(f"{USER}:{password}".encode()).decode()
+
+    def answer(request):
+        if request.header("Authorization") == expected:
+            return signed_in_page(key)
+        return unauthorized(f'Basic realm="{realm}"')
+    return answer
+
+
+def stays(predicate, seconds, what):
+    """Asserts that predicate() holds throughout `seconds` (for what must not happen, such as a second sheet)."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if not predicate():
+            raise AssertionError(what)
+        time.sleep(0.2)
 
 
 class HttpSignIn(VantrelTestCase):
@@ -156,6 +177,38 @@ class HttpSignIn(VantrelTestCase):
         window = sheet.wait_sheet(app)
         sheet.wait_text(app, window, self.tmp, r"Remember this password", name="store")
         sheet.keys(app, window, "Escape")
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_two_protection_spaces_at_once_get_one_sheet_then_the_other(self):
+        # Three frames ask at once: two of them for the same protection space, the third for another realm.
+        self.server.add_route("/", server.html(
+            '<!doctype html><iframe src="/staff/a"></iframe><iframe src="/records"></iframe>'
+            '<iframe src="/staff/b"></iframe>'), host=DASHBOARD_HOST)
+        realms = {"Staff area": ("/staff/a", "/staff/b"), "Records": ("/records",)}
+        for realm, paths in realms.items():
+            for path in paths:
+                self.server.add_route(path, protected(realm, path, password=f"pw-{realm[0]}"), host=DASHBOARD_HOST)
+        app = self.launch()
+        first = sheet.wait_sheet(app)
+        # Every frame has had its refusal, so every challenge has reached the program: one sheet is up.
+        harness.poll(lambda: all(self.server.requests(DASHBOARD_HOST, p) for ps in realms.values() for p in ps),
+                     what="the three frames' requests")
+        stays(lambda: sheet.sheets(app) == [first], 3, "a second sheet showed beside the first")
+        text = sheet.wait_text(app, first, self.tmp, r"The site says: .(Staff area|Records).", name="first")
+        realm = "Staff area" if "Staff area" in text else "Records"
+        other = "Records" if realm == "Staff area" else "Staff area"
+        sheet.sign_in(app, first, USER, f"pw-{realm[0]}")
+        for path in realms[realm]:
+            self.assertEqual(self.wait_report(path), f"https://{DASHBOARD_HOST}{path}")
+        # Then the other realm's sheet, alone.
+        second = harness.poll(lambda: next((w for w in sheet.sheets(app) if w != first), None),
+                              what="the second sheet")
+        self.assertEqual(sheet.sheets(app), [second])
+        sheet.wait_text(app, second, self.tmp, rf"The site says: .{other}.", name="second")
+        sheet.sign_in(app, second, USER, f"pw-{other[0]}")
+        for path in realms[other]:
+            self.assertEqual(self.wait_report(path), f"https://{DASHBOARD_HOST}{path}")
+        sheet.wait_no_sheet(app)
         self.assertEqual(self.close_and_wait(app), 0)
 
     def test_digest(self):

@@ -3,11 +3,13 @@
 opener works, the session cookie lands in the same store). Everything else that asks for a new window is
 answered as before."""
 
+import base64
 import os
 import urllib.parse
 
 import harness
 import server
+import sheet
 from harness import DASHBOARD_HOST, VantrelTestCase
 
 PROVIDER = "login.idp-example.test"
@@ -30,6 +32,9 @@ class PopupSignIn(VantrelTestCase):
 
     def setUp(self):
         super().setUp()
+        self.serve_dashboard_and_provider()
+
+    def serve_dashboard_and_provider(self):
         s = self.server
         s.add_route("/", lambda request: page("popup_opener.html"), host=DASHBOARD_HOST)
         s.add_route("/callback", self.callback, host=DASHBOARD_HOST)
@@ -77,6 +82,15 @@ class PopupSignIn(VantrelTestCase):
         """The pop-up's window, once it is mapped."""
         main = app.window()
         return harness.poll(lambda: next((w for w in app.windows() if w != main), None), what="the pop-up window")
+
+    def password_sheet(self, app):
+        """The pop-up and the sign-in sheet over it, once both are mapped."""
+        def find():
+            titles = {w: app.title(w) for w in app.windows() if w != app.window()}
+            popup = next((w for w, title in titles.items() if title != "Sign In"), None)
+            password = next((w for w, title in titles.items() if title == "Sign In"), None)
+            return (popup, password) if popup and password else None
+        return harness.poll(find, what="the pop-up and its password sheet")
 
     def wait_popup_gone(self, app):
         main = app.window()
@@ -236,6 +250,41 @@ class PopupSignIn(VantrelTestCase):
         self.click_opener(app, "leave")
         self.server.wait_request(DASHBOARD_HOST, "/other")
         self.wait_popup_gone(app)
+        self.assertEqual(self.close_and_wait(app), 0)
+
+    def test_the_opener_closing_the_popup_under_its_password_sheet_leaves_the_window_usable(self):
+        # The provider asks for a password in HTTP before its sign-in page; the dashboard's library gives up
+        # and closes the pop-up while that sheet is up.
+        giving_up = []
+        expected = "Basic " + base64.b64encode(b"dana:idp-pw").decode()
+
+        def protected(request):
+            if request.header("Authorization") == expected:
+                return page("popup_provider.html")
+            return server.Response(401, [("WWW-Authenticate", 'Basic realm="Corp IdP"'),
+                                         ("Content-Type", "text/plain")], b"no")
+        self.server.add_route("/protected", protected, host=PROVIDER)
+        self.server.add_route("/give-up", lambda request: server.Response(
+            200, [("Content-Type", "text/plain")], b"yes" if giving_up else b"no"), host=DASHBOARD_HOST)
+        app = self.launch()
+        self.click_opener(app, "password")
+        self.password_sheet(app)
+        giving_up.append(True)
+        # The pop-up and its sheet go; the opener sees the pop-up closed, and nothing is left over the window.
+        self.assertEqual(self.wait_report("cancelled"), "password")
+        self.wait_popup_gone(app)
+        self.assertTrue(app.running())
+        giving_up.clear()
+
+        # The next sign-in, from the same window: its click opens the pop-up, the sheet signs in.
+        self.click_opener(app, "password")
+        self.assertEqual(self.wait_report("opened", count=2), {"flow": "password", "got": True})
+        popup, password_sheet = self.password_sheet(app)
+        sheet.sign_in(app, password_sheet, "dana", "idp-pw")
+        self.click_provider(app, popup, "submit")
+        self.assert_signed_in("password")
+        self.wait_popup_gone(app)
+        self.assertIn(expected, [r.header("Authorization") for r in self.server.requests(PROVIDER)])
         self.assertEqual(self.close_and_wait(app), 0)
 
     def test_a_crash_of_the_web_process_closes_the_popup_and_the_window_recovers(self):

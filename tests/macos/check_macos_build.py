@@ -3,11 +3,14 @@
 
   check_macos_build.py app BUNDLE --entitlements FILE --identifier ID --version V --minimum 12.0
   check_macos_build.py program FILE --minimum 12.0
+  check_macos_build.py component PLIST --bundle Vantrel.app
 
 `app` checks Vantrel.app: its program (below), the bundle layout, the Info.plist and the entitlements.
 `program` checks one Mach-O program: an arm64 executable for macOS with the given minimum system, nothing
 left undefined, and linked only against the system's libraries (/usr/lib, /System/Library), which is all a
 Mac without developer tools has.
+`component` checks the installer package's component plist (pkgbuild --component-plist): one component, the
+bundle, not relocatable, so that Installer puts it where the package says and nowhere else.
 
 What the program carries that a Mac build would not (no signature, the runtime stand-in of the Linux
 build) is printed as "Not as on a Mac: ..." lines; it is reported, not failed.
@@ -160,18 +163,39 @@ def check_app(report, bundle, args):
         report.check(signed == wanted, "the signature carries the entitlements", f"found {signed!r}")
 
 
+def check_component(report, path, bundle):
+    with open(path, "rb") as f:
+        components = plistlib.load(f)
+    report.check(isinstance(components, list) and len(components) == 1, "the component plist holds one component",
+                 f"found {components!r}")
+    if not isinstance(components, list) or not components:
+        return
+    component = components[0]
+    report.check(component.get("RootRelativeBundlePath") == bundle, f"the component is {bundle}",
+                 f"found {component.get('RootRelativeBundlePath')!r}")
+    report.check(component.get("BundleIsRelocatable") is False, "the component is not relocatable",
+                 f"BundleIsRelocatable is {component.get('BundleIsRelocatable')!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("kind", choices=("app", "program"))
+    parser.add_argument("kind", choices=("app", "program", "component"))
     parser.add_argument("path")
-    parser.add_argument("--minimum", required=True)
+    parser.add_argument("--minimum")
+    parser.add_argument("--bundle")
     parser.add_argument("--entitlements")
     parser.add_argument("--identifier")
     parser.add_argument("--version")
     args = parser.parse_args()
     report = Report()
     try:
-        if args.kind == "app":
+        if args.kind == "component":
+            if not args.bundle:
+                parser.error("component needs --bundle")
+            check_component(report, args.path, args.bundle)
+        elif not args.minimum:
+            parser.error(f"{args.kind} needs --minimum")
+        elif args.kind == "app":
             if not (args.entitlements and args.identifier and args.version):
                 parser.error("app needs --entitlements, --identifier and --version")
             check_app(report, args.path, args)

@@ -6,12 +6,14 @@
 #         -DPROJECT_DIR=<source tree> -DBUILD_DIR=<build tree>
 #         (-DMANIFEST=<macos_program_sources.cmake> | -DFAULTY_DIR=<dir>) -P macos_sdk_check.cmake
 #
-# MANIFEST: every source of the macOS program must compile without any diagnostic, and every Objective-C++
-# file must refuse to compile without ARC. The manifest lists the program's libraries and their sources as
+# MANIFEST: every source of the macOS program must compile without any diagnostic, every Objective-C++
+# file must refuse to compile without ARC, and every web view a file makes must have link previews off (see
+# link_preview_faults). The manifest lists the program's libraries and their sources as
 # the build has them on this system; a source named *_linux.cpp stands for its *_macos.cpp sibling, the
 # backend of this system for src/platform/cocoa, and every *.mm and *_macos.cpp under src/ is added even
 # when no list names it yet.
-# FAULTY_DIR: every file there must be reported (a check that passes everything would pass them too).
+# FAULTY_DIR: every file there must be reported, by the compiler or by the link-preview rule (a check that
+# passes everything would pass them too).
 #
 # Without the sysroot the check prints "macOS SDK check skipped: ..." and ctest reports it as skipped.
 cmake_minimum_required(VERSION 3.25)
@@ -56,6 +58,55 @@ function(compile file out)
   endif()
 endfunction()
 
+# link_preview_faults(<file> <result var>): the web views that <file> makes without turning link previews
+# off, as text ("" when there are none). A link preview (force click, Look Up) shows the linked page in a
+# web view of WebKit's own that has no navigation delegate, so no navigation rule applies to what it shows;
+# WebKit's default is on. The rule is read from the text: each `<name> = [[<class> alloc] init...` of
+# WKWebView or of a class declared here as its subclass needs `[<name> setAllowsLinkPreview:NO]` in the
+# same file, and a web view made without a name to follow is a fault too.
+function(link_preview_faults file out)
+  file(READ "${file}" text)
+  string(REGEX REPLACE "//[^\n]*" "" text "${text}")  # a commented-out setting sets nothing
+  # Square brackets would keep CMake from splitting the matches into a list: messages are read as <...>.
+  string(REPLACE "[" "<" text "${text}")
+  string(REPLACE "]" ">" text "${text}")
+  set(classes WKWebView)
+  foreach(declaring IN LISTS web_view_headers ITEMS "${file}")
+    file(READ "${declaring}" declarations)
+    string(REGEX MATCHALL "@interface +[A-Za-z_][A-Za-z0-9_]* *: *WKWebView[^A-Za-z0-9_]" subclasses
+      "${declarations}")
+    foreach(subclass IN LISTS subclasses)
+      string(REGEX REPLACE "@interface +([A-Za-z_][A-Za-z0-9_]*).*" "\\1" subclass "${subclass}")
+      list(APPEND classes ${subclass})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES classes)
+  list(JOIN classes "|" class)
+  set(faults "")
+  string(REGEX MATCHALL "<<(${class}) +alloc>|<(${class}) +new>" made "${text}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]* *= *<<(${class}) +alloc> +init" named "${text}")
+  list(LENGTH made made_count)
+  list(LENGTH named named_count)
+  if(made_count GREATER named_count)
+    list(APPEND faults "a web view made without a name the rule can follow")
+  endif()
+  foreach(creation IN LISTS named)
+    string(REGEX REPLACE "^([A-Za-z_][A-Za-z0-9_]*).*" "\\1" view "${creation}")
+    if(NOT text MATCHES "<${view} +setAllowsLinkPreview: *NO *>")
+      list(APPEND faults "${view}")
+    endif()
+  endforeach()
+  if(faults)
+    list(JOIN faults ", " faults)
+    set(${out} "a web view made without link previews turned off ([<view> setAllowsLinkPreview:NO]): ${faults}"
+      PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+# The backend's headers, where its WKWebView subclasses are declared.
+file(GLOB_RECURSE web_view_headers "${PROJECT_DIR}/src/platform/cocoa/*.hpp")
+
 set(failed "")
 
 if(DEFINED FAULTY_DIR)
@@ -67,9 +118,15 @@ if(DEFINED FAULTY_DIR)
   foreach(file IN LISTS files)
     get_filename_component(name "${file}" NAME)
     compile("${file}" diagnostics)
-    if(diagnostics STREQUAL "")
+    set(rule "")
+    if(file MATCHES "\\.mm$")
+      link_preview_faults("${file}" rule)
+    endif()
+    if(diagnostics STREQUAL "" AND rule STREQUAL "")
       message("FAIL ${name}: the fault was not reported")
       list(APPEND failed "${name}")
+    elseif(diagnostics STREQUAL "")
+      message("ok   ${name} (${rule})")
     else()
       string(REGEX MATCH "error: [^\n]*" first "${diagnostics}")
       message("ok   ${name} (${first})")
@@ -190,6 +247,12 @@ else()
       endif()
     endif()
     if(source MATCHES "\\.mm$")
+      link_preview_faults("${source}" rule)
+      if(NOT rule STREQUAL "")
+        message("FAIL ${name}: ${rule}")
+        list(APPEND failed "${name}")
+        continue()
+      endif()
       # Every Objective-C++ file guards against a build without ARC: without it, it must stop with an error.
       execute_process(COMMAND "${COMPILER}" -target ${TARGET} -isysroot ${SDK} -stdlib=libc++ -std=c++20
         -fsyntax-only -x objective-c++ -fblocks -Wfatal-errors ${flags_of_${source}} "${source}"

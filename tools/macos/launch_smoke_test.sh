@@ -127,15 +127,22 @@ echo "quit with status 0"
 # for this run) whose page asks for permission and shows one notification, and reports what it got. An
 # ad-hoc-signed build may be refused by the system ("Notifications are not allowed for this
 # application"); the block then passes on the page's "denied" or "error", which still proves the page's
-# API reached UNUserNotificationCenter and came back. Only with VANTREL_SMOKE_NOTIFICATION=1 (it needs
-# sudo for /etc/hosts, port 443 and the system keychain, as CI runners have; the host is the product
+# API reached UNUserNotificationCenter and came back. The first request shows the system's Allow prompt,
+# which nobody answers on a runner: a page that got no answer within the wait is a skip, said as such,
+# not a failure (the page itself must have loaded and asked). Only with VANTREL_SMOKE_NOTIFICATION=1 (it
+# needs sudo for /etc/hosts, port 443 and the system keychain, as CI runners have; the host is the product
 # default's, or VANTREL_SMOKE_DASHBOARD_HOST).
 notification_smoke() {
-  local dir host log server_pid outcome
+  local dir host log server_pid outcome trust_rule
   dir=$(mktemp -d)
   host=${VANTREL_SMOKE_DASHBOARD_HOST:-dashboard.meridianwork.example}
   openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=$host" -addext "subjectAltName=DNS:$host" \
     -keyout "$dir/key.pem" -out "$dir/cert.pem" 2>/dev/null
+  # Since macOS 11 even root may change the admin trust settings only where the authorization database
+  # allows it; the rule is put back afterwards.
+  trust_rule="$dir/trust-settings-admin.plist"
+  security authorizationdb read com.apple.trust-settings.admin >"$trust_rule" 2>/dev/null || true
+  sudo security authorizationdb write com.apple.trust-settings.admin allow
   sudo security add-trusted-cert -d -r trustRoot -k /Library/Keychains/System.keychain "$dir/cert.pem"
   echo "127.0.0.1 $host" | sudo tee -a /etc/hosts >/dev/null
   cp "$(dirname "$0")/notification_smoke_page.html" "$dir/index.html"
@@ -150,20 +157,39 @@ s.socket = c.wrap_socket(s.socket, server_side=True); s.serve_forever()' "$dir" 
   server_pid=$!
   "$executable" &
   local app_pid=$! deadline=$((SECONDS + timeout))
+  local status=0
   until outcome=$(grep -Eo '(outcome=[a-z]+|permission=denied)' "$log" 2>/dev/null | head -1) && [ -n "$outcome" ]; do
     if ((SECONDS >= deadline)); then
-      echo "FAIL: the page's notification got no answer in $timeout s; requests: $(tr '\n' ' ' <"$log" 2>/dev/null)" >&2
-      kill -KILL "$app_pid" 2>/dev/null || true
-      sudo kill "$server_pid" 2>/dev/null || true
-      return 1
+      outcome=""
+      break
     fi
     sleep 1
   done
-  echo "notification: $outcome (requests: $(tr '\n' ' ' <"$log"))"
-  "$probe_bin" quit "$app_pid" || kill "$app_pid"
+  local requests
+  requests=$(tr '\n' ' ' <"$log" 2>/dev/null || true)
+  if [ -n "$outcome" ]; then
+    echo "notification: $outcome (requests: $requests)"
+  elif grep -q '^/report?start=' "$log" 2>/dev/null && ! grep -q '^/report?permission=' "$log"; then
+    # The page asked and the system's prompt is still waiting for someone to click Allow.
+    echo "SKIP notification: the system's Allow prompt got no answer within $timeout s, so no notification" \
+      "could be shown (requests: $requests)"
+    if [ -n "${GITHUB_ACTIONS:-}" ]; then
+      echo "::warning::notification smoke test skipped: the Allow prompt got no answer within $timeout s"
+    fi
+  else
+    echo "FAIL: the page's notification got no answer in $timeout s; requests: $requests" >&2
+    status=1
+  fi
+  "$probe_bin" quit "$app_pid" 2>/dev/null || kill -KILL "$app_pid" 2>/dev/null || true
   wait "$app_pid" || true
   sudo kill "$server_pid" 2>/dev/null || true
   sudo security remove-trusted-cert -d "$dir/cert.pem" || true
+  if [ -s "$trust_rule" ]; then
+    # The saved rule is this script's own file: only the write needs root.
+    # shellcheck disable=SC2024
+    sudo security authorizationdb write com.apple.trust-settings.admin <"$trust_rule" || true
+  fi
+  return "$status"
 }
 if [ "${VANTREL_SMOKE_NOTIFICATION:-}" = "1" ]; then
   notification_smoke

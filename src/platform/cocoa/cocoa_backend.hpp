@@ -20,6 +20,10 @@
 #include "platform/web_view.hpp"
 #include "platform/window.hpp"
 
+namespace vantrel {
+class QuestionQueue;
+}
+
 #pragma clang assume_nonnull begin
 
 namespace vantrel::platform::cocoa {
@@ -95,9 +99,14 @@ bool drain_routing_socket(int fd);
 @end
 
 // The navigation delegate: every navigation decision goes to
-// WebViewSettings::decide_navigation.
+// WebViewSettings::decide_navigation. It holds the questions its web view's
+// challenges ask the user (the core's queue): one sheet at a time on the
+// window, all of them answered when that window closes.
 @interface VantrelNavigationDelegate : NSObject <WKNavigationDelegate>
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings;
+// The window goes (a sign-in pop-up closing): its sheet ends and every
+// question still held gets its safe answer.
+- (void)endQuestions;
 @end
 
 // Brings the page back after its content process ended, how and when the
@@ -132,7 +141,9 @@ bool drain_routing_socket(int fd);
 // window that asked, Kerberos and server trust by the system), decided by the core for
 // WebViewSettings::credential_scope.
 @interface VantrelAuthentication : NSObject
-- (instancetype)initWithScope:(const vantrel::CredentialScope&)scope;
+// The sheets wait their turn on `questions`, the queue of the window.
+- (instancetype)initWithScope:(const vantrel::CredentialScope&)scope
+                    questions:(std::shared_ptr<vantrel::QuestionQueue>)questions;
 - (void)webView:(WKWebView*)webView
     didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
                     completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition,

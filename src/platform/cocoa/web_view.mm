@@ -63,6 +63,9 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
     return configuration.error();
 
   VantrelWebView* web_view = [[VantrelWebView alloc] initWithFrame:NSZeroRect configuration:*configuration];
+  // A link's preview (force click, Look Up) is a web view of WebKit's own, with no navigation delegate: the
+  // page it shows would pass no navigation rule. Without it, a force click does nothing.
+  [web_view setAllowsLinkPreview:NO];
   [web_view setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [web_view setAllowsBackForwardNavigationGestures:NO];
   [[[web_view configuration] preferences] setTabFocusesLinks:YES];
@@ -83,7 +86,6 @@ Result<void> create_web_view(WindowId window_id, const WebViewSettings& settings
   [request setHTTPMethod:@"GET"];
   [web_view loadRequest:request];
 
-  [web_view setAllowsLinkPreview:YES];
   VantrelContainerView* container = [[VantrelContainerView alloc] initWithFrame:[[window contentView] frame]];
   [container setAutoresizingMask:NSViewWidthSizable | NSViewHeightSizable];
   [container addSubview:web_view];

@@ -13,6 +13,7 @@
 #include "app/build_config.hpp"
 #include "app/fatal.hpp"
 #include "platform/gtk/accessibility_bus.hpp"
+#include "platform/gtk/engine_output.hpp"
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/render_defaults.hpp"
 #include "platform/gtk/sandbox_check.hpp"
@@ -163,6 +164,8 @@ Result<void> create_event_loop(LoopHandler& handler) {
   // Before GTK starts and before any thread of the toolkit or the engine could read the environment.
   gtk::apply_render_defaults();
   gtk::return_large_blocks();
+  // While the process has its one thread: the relay is a process of its own.
+  gtk::start_engine_output_relay();
   if (gtk::gl_disabled_by_program())
     g_log_set_writer_func(gtk::write_log, nullptr, nullptr);
   const bool session_bus = gtk::has_session_bus();

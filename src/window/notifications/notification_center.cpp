@@ -80,7 +80,6 @@ PacingClock::time_point NotificationCenter::now() const {
 void NotificationCenter::attach(NotificationOutlet* outlet, PermissionStore store) {
   outlet_ = outlet;
   store_ = std::move(store);
-  update_awake();
 }
 
 NotificationPermission NotificationCenter::permission_for(std::string_view origin) const {
@@ -192,10 +191,8 @@ void NotificationCenter::permission_answered(bool granted) {
     }
     send_permission(origin);
   }
-  if (changed) {
+  if (changed)
     outlet_->script_changed();
-    update_awake();
-  }
 }
 
 void NotificationCenter::send_permission(const std::string& origin) {
@@ -313,10 +310,6 @@ void NotificationCenter::shutdown() {
     return;
   on_new_document({});
   badge_origin_.clear();
-  if (awake_) {
-    awake_ = false;
-    outlet_->keep_page_awake(false);
-  }
   outlet_ = nullptr;
 }
 
@@ -360,19 +353,6 @@ void NotificationCenter::set_system_permission(bool allowed) {
   outlet_->script_changed();
   for (const auto& [origin, ignored] : store_.entries())
     send_permission(origin);
-  update_awake();
-}
-
-void NotificationCenter::update_awake() {
-  if (!outlet_)
-    return;
-  bool granted = false;
-  for (const auto& [origin, ignored] : store_.entries())
-    granted = granted || permission_for(origin) == NotificationPermission::kGranted;
-  if (granted != awake_) {
-    awake_ = granted;
-    outlet_->keep_page_awake(granted);
-  }
 }
 
 void NotificationCenter::say_once(std::string_view line) {

@@ -55,8 +55,6 @@ class NotificationOutlet {
   // The script for the next documents changed (its baked-in permissions): the backend installs
   // NotificationCenter::script() in place of the one it had.
   virtual void script_changed() = 0;
-  // While some origin holds permission, the system must not suspend the page's timers.
-  virtual void keep_page_awake(bool awake) = 0;
 };
 
 // What the engine says about the document that posted a message.
@@ -136,7 +134,6 @@ class NotificationCenter {
   void send_event(const std::string& doc, std::uint32_t id, std::string_view event);
   void send_permission(const std::string& origin);
   void permission_answered(bool granted);
-  void update_awake();
   void say_once(std::string_view line);
   PacingClock::time_point now() const;
 
@@ -156,7 +153,6 @@ class NotificationCenter {
   std::string badge_origin_;
   bool badge_shown_ = false;
   bool wake_pending_ = false;
-  bool awake_ = false;
   bool said_failure_ = false;
 };
 

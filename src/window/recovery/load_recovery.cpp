@@ -55,6 +55,16 @@ std::string_view without_fragment(const url::Url& address) {
   return href;
 }
 
+// Two addresses as the engine may spell them (a host's case, a path's missing "/"): the same when they
+// parse to the same URL, or as text when one does not parse.
+bool same_address(std::string_view a, std::string_view b) {
+  auto first = url::parse(a);
+  auto second = url::parse(b);
+  if (first && second)
+    return first->href() == second->href();
+  return !first && !second && a == b;
+}
+
 }  // namespace
 
 std::optional<std::string> retry_address(LoadErrorKind kind, std::string_view url,
@@ -162,15 +172,20 @@ std::optional<UnreachablePage> LoadRecovery::on_load_failed(LoadErrorKind kind, 
   state_ = retries ? State::Waiting : State::Stopped;
   network_changed_while_retrying_ = false;
   back_url_ = dashboard ? std::string() : sources_.start_url;
+  failed_url_ = url;
+  retry_url_ = *retry_url;
   PageWording page{dashboard, retries, back_url_};
   return UnreachablePage{unreachable_page_html(kind, url, *retry_url, page), std::string(url), *retry_url,
                          delay, dashboard};
 }
 
-void LoadRecovery::on_retry_started() {
+RetryLoad LoadRecovery::on_retry_started(std::string_view shown) {
   state_ = State::Retrying;
   network_changed_while_retrying_ = false;
   last_retry_ = now_();
+  bool in_place =
+      !retry_url_.empty() && same_address(retry_url_, failed_url_) && same_address(retry_url_, shown);
+  return RetryLoad{in_place ? RetryLoad::How::kReload : RetryLoad::How::kLoad, retry_url_};
 }
 
 void LoadRecovery::on_page_shown() {
@@ -183,6 +198,8 @@ void LoadRecovery::on_left() {
   failures_ = 0;
   network_changed_while_retrying_ = false;
   back_url_.clear();
+  failed_url_.clear();
+  retry_url_.clear();
 }
 
 bool LoadRecovery::goes_back_instead(std::string_view target, bool history_has_entry) const {

@@ -65,6 +65,21 @@ struct UnreachablePage {
   bool dashboard = true;
 };
 
+// How a retry loads the address again. The built-in page stands at the address that failed, in a history
+// entry of its own. When that is the address to load again, a reload loads it in that same entry: a new
+// load of it would add an entry at every retry that fails again, and going back would then walk through
+// each of them, every step one more failing load, before the page that linked there shows. Any other
+// address (the dashboard's start address after a failed sign-in page), or a built-in page that is not yet
+// the window's page, gets a new load.
+struct RetryLoad {
+  enum class How { kReload, kLoad };
+  How how = How::kLoad;
+  // The address that loads: the one to load again, also for a reload.
+  std::string url;
+
+  bool operator==(const RetryLoad&) const = default;
+};
+
 // What the built-in page says and offers besides its reason.
 struct PageWording {
   // The dashboard itself failed: "Your organisation's dashboard cannot be reached"; otherwise "This page
@@ -124,8 +139,10 @@ class LoadRecovery {
   // nothing when this is not a failure (the window then keeps whatever it shows). A retry of this
   // object's own that ends cancelled stops the waiting (see `waits`).
   std::optional<UnreachablePage> on_load_failed(LoadErrorKind kind, std::string_view url);
-  // The backend starts loading the failed address again (its timer, or a network change).
-  void on_retry_started();
+  // The backend starts loading the failed address again (its timer, or a network change). `shown` is the
+  // address of the page the window shows, its current history entry; empty when the backend cannot tell
+  // (the built-in page has not arrived yet). The answer says whether a reload or a new load brings it.
+  RetryLoad on_retry_started(std::string_view shown);
   // A page of the dashboard has arrived: the next failure starts the pacing over.
   void on_page_shown();
   // A navigation that is neither the built-in page nor its retry has started: the user left the page
@@ -158,6 +175,8 @@ class LoadRecovery {
   int failures_ = 0;         // in a row, since a page last arrived or the user left the built-in page
   bool page_shown_ = false;  // the window has shown a page of the dashboard
   std::string back_url_;     // the shown built-in page's "Back to the Dashboard", if it has one
+  std::string failed_url_;   // the address the built-in page stands at, and the one it loads again
+  std::string retry_url_;
   bool network_changed_while_retrying_ = false;
   std::optional<std::chrono::steady_clock::time_point> last_retry_;
 };

@@ -28,7 +28,6 @@ struct RecordingOutlet : NotificationOutlet {
   std::vector<std::chrono::milliseconds> wakes;
   std::vector<std::function<void(bool)>> asks;
   int script_changes = 0;
-  std::vector<bool> awake;
 
   void show(const SystemNotification& n) override { shown.push_back(n); }
   void withdraw(std::uint64_t id) override { withdrawn.push_back(id); }
@@ -37,7 +36,6 @@ struct RecordingOutlet : NotificationOutlet {
   void deliver(const std::string& message) override { delivered.push_back(message); }
   void wake_after(std::chrono::milliseconds delay) override { wakes.push_back(delay); }
   void script_changed() override { ++script_changes; }
-  void keep_page_awake(bool on) override { awake.push_back(on); }
 };
 
 std::string message(const std::string& type, const std::string& extra = "", const std::string& doc = "doc1",
@@ -107,7 +105,6 @@ TEST_F(NotificationCenterTest, FirstRequestAsksTheSystemAndTheAnswerIsRemembered
   outlet.asks.front()(true);
   EXPECT_THAT(outlet.delivered, ElementsAre(permission("granted"), permission("granted")));
   EXPECT_EQ(outlet.script_changes, 1);
-  EXPECT_THAT(outlet.awake, ElementsAre(true));
   EXPECT_EQ(center->permission_for(kDashboard), NotificationPermission::kGranted);
   auto script = center->script();
   ASSERT_TRUE(script);
@@ -125,7 +122,6 @@ TEST_F(NotificationCenterTest, ADeniedAnswerIsRememberedToo) {
   outlet.asks.front()(false);
   EXPECT_THAT(outlet.delivered, ElementsAre(permission("denied")));
   EXPECT_EQ(center->permission_for(kDashboard), NotificationPermission::kDenied);
-  EXPECT_TRUE(outlet.awake.empty());
   post(show(1, "x"));
   EXPECT_TRUE(outlet.shown.empty());
   EXPECT_EQ(outlet.delivered.back(), event(1, "error"));
@@ -307,7 +303,6 @@ TEST_F(NotificationCenterTest, ShutdownClosesEverythingAndClearsTheBadge) {
   center->shutdown();
   EXPECT_THAT(outlet.withdrawn, ElementsAre(outlet.shown[0].id));
   EXPECT_EQ(outlet.badges.back(), Badge::none());
-  EXPECT_EQ(outlet.awake.back(), false);
   post(show(2, "after"));
   EXPECT_EQ(outlet.shown.size(), 1u);
 }
@@ -317,7 +312,6 @@ TEST_F(NotificationCenterTest, TheSystemSwitchWithdrawsPermission) {
   center->set_system_permission(false);
   EXPECT_EQ(center->permission_for(kDashboard), NotificationPermission::kDenied);
   EXPECT_THAT(outlet.delivered, ElementsAre(permission("denied")));
-  EXPECT_THAT(outlet.awake, ElementsAre(true, false));
   auto script = center->script();
   ASSERT_TRUE(script);
   EXPECT_THAT(*script, HasSubstr("\"denied https://dashboard.corp.example\\n\""));

@@ -20,7 +20,7 @@ class LoadRecoveryTest : public ::testing::Test {
 
   // A retry that starts now and fails `after` later; returns the delay before the next one.
   milliseconds retry_and_fail(milliseconds after = milliseconds(50)) {
-    recovery.on_retry_started();
+    recovery.on_retry_started("");
     now += after;
     auto page = recovery.on_load_failed(LoadErrorKind::ConnectionRefused, kDashboard);
     EXPECT_TRUE(page);
@@ -145,7 +145,7 @@ TEST_F(LoadRecoveryTest, HowLongAPageIsRetriedByItself) {
     std::optional<UnreachablePage> page;
     for (std::size_t i = 0; i < c.delays.size(); ++i) {
       if (i > 0)
-        r.on_retry_started();  // by itself, or by "Try again" once it stopped
+        r.on_retry_started("");  // by itself, or by "Try again" once it stopped
       page = r.on_load_failed(c.kind, c.url);
       ASSERT_TRUE(page);
       delays.push_back(page->retry_in);
@@ -176,7 +176,7 @@ TEST_F(LoadRecoveryTest, LeavingTheBuiltInPageEndsItsWait) {
       ASSERT_TRUE(r.on_load_failed(LoadErrorKind::ConnectionRefused, "https://x.corp-example.test/"));
       ASSERT_TRUE(r.on_load_failed(LoadErrorKind::ConnectionRefused, "https://x.corp-example.test/"));
       if (before != Before::Waiting)
-        r.on_retry_started();
+        r.on_retry_started("");
       if (before == Before::Stopped) {
         EXPECT_EQ(r.on_load_failed(LoadErrorKind::Cancelled, "https://x.corp-example.test/"), std::nullopt);
       }
@@ -206,7 +206,7 @@ TEST_F(LoadRecoveryTest, ARetryEndingCancelledStopsTheWaitingInsteadOfStalling) 
   EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::Cancelled, kDashboard), std::nullopt);
   EXPECT_TRUE(recovery.waits());  // not the retry: the timer still runs
   now += seconds(2);
-  recovery.on_retry_started();
+  recovery.on_retry_started("");
   EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::Cancelled, kDashboard), std::nullopt);
   EXPECT_FALSE(recovery.waits());
   EXPECT_EQ(recovery.on_network_changed(), std::nullopt);
@@ -287,7 +287,7 @@ TEST_F(LoadRecoveryTest, NetworkChangeDuringARetryRepeatsItSoonIfItFails) {
   now += seconds(2);
   EXPECT_EQ(retry_and_fail(), seconds(4));
   now += seconds(4);
-  recovery.on_retry_started();
+  recovery.on_retry_started("");
   now += milliseconds(200);
   EXPECT_EQ(recovery.on_network_changed(), std::nullopt);  // the retry under way may still succeed
   now += milliseconds(100);
@@ -307,6 +307,46 @@ TEST_F(LoadRecoveryTest, AFailedSignInPageIsTriedAgainFromTheDashboard) {
   EXPECT_NE(page->html.find(std::string("href=\"") + kDashboard + "\">Try again"), std::string::npos);
   // Plain http on a sign-in host never loads in the window, so it never fails there.
   EXPECT_EQ(recovery.on_load_failed(LoadErrorKind::Offline, "http://id.login.example.test/"), std::nullopt);
+}
+
+// A retry reloads the built-in page's own history entry where that entry stands at the address to load
+// again, so that failing again adds no entry to go back through; anything else is a new load.
+TEST_F(LoadRecoveryTest, ARetryReloadsTheBuiltInPagesEntryOnlyWhereItStandsAtTheAddressToLoad) {
+  using How = RetryLoad::How;
+  const std::string page = "https://app.corp-example.test/reports?week=2";
+  const std::string sign_in = "https://id.login.example.test/authorize?state=one-off";
+  struct Case {
+    const char* name;
+    std::string failed;
+    std::string shown;
+    RetryLoad expected;
+  };
+  for (const Case& c : {
+           Case{"the dashboard's built-in page", kDashboard, kDashboard, {How::kReload, kDashboard}},
+           Case{"spelt otherwise by the engine",
+                kDashboard,
+                "https://DASHBOARD.corp-example.test",
+                {How::kReload, kDashboard}},
+           Case{"another page of the domain", page, page, {How::kReload, page}},
+           Case{"the built-in page has not arrived", page, "", {How::kLoad, page}},
+           Case{"the window still shows the page that linked there", page, kDashboard, {How::kLoad, page}},
+           Case{"a sign-in page is tried again from the dashboard",
+                sign_in,
+                sign_in,
+                {How::kLoad, kDashboard}},
+       }) {
+    SCOPED_TRACE(c.name);
+    LoadRecovery r{LoadSources{kDomain, {".login.example.test"}, kDashboard}, [this] { return now; }};
+    r.on_page_shown();
+    ASSERT_TRUE(r.on_load_failed(LoadErrorKind::ConnectionRefused, c.failed));
+    EXPECT_EQ(r.on_retry_started(c.shown), c.expected);
+  }
+
+  // The sign-in page's retry fails at the dashboard: from then on the dashboard's page is reloaded.
+  ASSERT_TRUE(recovery.on_load_failed(LoadErrorKind::TimedOut, sign_in));
+  EXPECT_EQ(recovery.on_retry_started(sign_in), (RetryLoad{How::kLoad, kDashboard}));
+  ASSERT_TRUE(recovery.on_load_failed(LoadErrorKind::TimedOut, kDashboard));
+  EXPECT_EQ(recovery.on_retry_started(kDashboard), (RetryLoad{How::kReload, kDashboard}));
 }
 
 TEST_F(LoadRecoveryTest, CancelledLoadsAndOutsideAddressesAreNotFailures) {

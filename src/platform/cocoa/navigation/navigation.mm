@@ -12,6 +12,7 @@
 #include <string>
 
 #include "window/navigation/response_policy.hpp"
+#include "window/sign_in/question_queue.hpp"
 
 @implementation VantrelNavigationDelegate {
   std::function<bool(std::string_view)> _decide;
@@ -20,6 +21,10 @@
   VantrelLoadRecovery* _loadRecovery;
   std::shared_ptr<vantrel::ClientCertificates> _clientCertificates;
   VantrelAuthentication* _authentication;
+  // The questions of the web view's window, and that window, whose closing ends them.
+  std::shared_ptr<vantrel::QuestionQueue> _questions;
+  __weak NSWindow* _questionsWindow;
+  id _questionsWindowObserver;
 }
 
 - (instancetype)initWithSettings:(const vantrel::platform::WebViewSettings&)settings {
@@ -27,12 +32,47 @@
     _decide = settings.decide_navigation;
     _reportRefusal = settings.report_refusal;
     _clientCertificates = settings.client_certificates;
+    _questions = std::make_shared<vantrel::QuestionQueue>();
     _crashReloader = [[VantrelCrashReloader alloc] initWithSettings:settings];
-    _authentication = [[VantrelAuthentication alloc] initWithScope:settings.credential_scope];
+    _authentication = [[VantrelAuthentication alloc] initWithScope:settings.credential_scope
+                                                         questions:_questions];
     if (settings.load_recovery)
       _loadRecovery = [[VantrelLoadRecovery alloc] initWithRecovery:settings.load_recovery];
   }
   return self;
+}
+
+- (void)dealloc {
+  if (_questionsWindowObserver)
+    [[NSNotificationCenter defaultCenter] removeObserver:_questionsWindowObserver];
+  // What is still held gets its safe answer: WebKit raises an exception for a completion handler released
+  // without a call.
+  _questions->close();
+}
+
+- (void)endQuestions {
+  _questions->close();
+}
+
+// The window that shows this web view's sheets ends its questions as it closes (the main window, which
+// ends the program, as well as a pop-up's).
+- (void)endQuestionsWithWindowOf:(WKWebView*)webView {
+  NSWindow* window = [webView window];
+  if (!window || window == _questionsWindow)
+    return;
+  if (_questionsWindowObserver)
+    [[NSNotificationCenter defaultCenter] removeObserver:_questionsWindowObserver];
+  _questionsWindow = window;
+  std::weak_ptr<vantrel::QuestionQueue> questions = _questions;
+  _questionsWindowObserver =
+      [[NSNotificationCenter defaultCenter] addObserverForName:NSWindowWillCloseNotification
+                                                        object:window
+                                                         queue:nil
+                                                    usingBlock:^(NSNotification* note) {
+                                                      (void)note;
+                                                      if (auto held = questions.lock())
+                                                        held->close();
+                                                    }];
 }
 
 // Tells the core of a file the frame did not show; nothing it throws leaves.
@@ -153,10 +193,11 @@
     didReceiveAuthenticationChallenge:(NSURLAuthenticationChallenge*)challenge
                     completionHandler:(void (^)(NSURLSessionAuthChallengeDisposition,
                                                 NSURLCredential* _Nullable))completionHandler {
+  [self endQuestionsWithWindowOf:webView];
   if ([[[challenge protectionSpace] authenticationMethod]
           isEqualToString:NSURLAuthenticationMethodClientCertificate]) {
     vantrel::platform::cocoa::answer_client_certificate_challenge(webView, challenge, _clientCertificates,
-                                                                  completionHandler);
+                                                                  _questions, completionHandler);
     return;
   }
   [_authentication webView:webView

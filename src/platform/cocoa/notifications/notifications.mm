@@ -30,6 +30,24 @@ NSString* const kCategory = @"vantrel.page";
 // The handler of the window's web view, which the system's delegate hands clicks and dismissals to.
 __weak VantrelNotificationHandler* g_handler = nil;
 
+// The system keeps delivered notifications across launches, and the centre's ids start over with each
+// launch: a fresh prefix per launch keeps a new notification from replacing an old one of the same id, and
+// a click on an old one from reaching the new one.
+NSString* launch_prefix() {
+  static NSString* const prefix = [NSString stringWithFormat:@"vantrel-%@-", [[NSUUID UUID] UUIDString]];
+  return prefix;
+}
+
+// Runs a call into the core's centre from a callback of the system, WebKit or a queued block: whatever it
+// throws is dropped there, as an answer the centre refused would be, and unwinds into none of them.
+template <typename Call>
+void tell_center(Call&& call) {
+  try {
+    call();
+  } catch (...) {
+  }
+}
+
 // UNUserNotificationCenter raises an exception in a process without a bundle identifier (a bare binary):
 // such a process shows nothing.
 UNUserNotificationCenter* notification_center() {
@@ -71,25 +89,12 @@ class CocoaOutlet final : public vantrel::window::NotificationOutlet {
   void deliver(const std::string& message) override;
   void wake_after(std::chrono::milliseconds delay) override;
   void script_changed() override { [handler_ installScripts]; }
-  void keep_page_awake(bool awake) override {
-    // WebKit exempts pages that use its own notifications from App Nap; a page using this script is
-    // invisible to that, so while it may notify the process holds an activity of its own.
-    if (awake && !activity_) {
-      activity_ =
-          [[NSProcessInfo processInfo] beginActivityWithOptions:NSActivityUserInitiatedAllowingIdleSystemSleep
-                                                         reason:@"The dashboard may notify"];
-    } else if (!awake && activity_) {
-      [[NSProcessInfo processInfo] endActivity:activity_];
-      activity_ = nil;
-    }
-  }
 
   std::shared_ptr<vantrel::window::NotificationCenter> center;
   std::map<std::uint64_t, std::string> identifiers;  // the centre's id -> the request identifier
 
  private:
   __weak VantrelNotificationHandler* handler_;
-  id<NSObject> activity_;
 };
 
 }  // namespace
@@ -185,7 +190,8 @@ class CocoaOutlet final : public vantrel::window::NotificationOutlet {
 
 - (void)documentCommitted {
   WKWebView* webView = _webView;
-  _outlet->center->on_new_document(webView ? to_std_string([[webView URL] absoluteString]) : std::string());
+  std::string address = webView ? to_std_string([[webView URL] absoluteString]) : std::string();
+  tell_center([&] { _outlet->center->on_new_document(address); });
 }
 
 - (void)checkSystemPermission {
@@ -198,7 +204,7 @@ class CocoaOutlet final : public vantrel::window::NotificationOutlet {
     bool allowed = [settings authorizationStatus] != UNAuthorizationStatusDenied;
     dispatch_async(dispatch_get_main_queue(), ^{
       if (VantrelNotificationHandler* handler = weakSelf)
-        handler.outlet->center->set_system_permission(allowed);
+        tell_center([&] { handler.outlet->center->set_system_permission(allowed); });
     });
   }];
 }
@@ -210,7 +216,7 @@ class CocoaOutlet final : public vantrel::window::NotificationOutlet {
 
 - (void)applicationWillTerminate:(NSNotification*)notification {
   (void)notification;
-  _outlet->center->shutdown();
+  tell_center([&] { _outlet->center->shutdown(); });
 }
 
 @end
@@ -225,7 +231,7 @@ void CocoaOutlet::show(const vantrel::window::SystemNotification& notification) 
     return;
   }
   // The same tag keeps the request identifier, so the system replaces the notification in place.
-  std::string identifier = "vantrel-" + std::to_string(id);
+  std::string identifier = to_std_string(launch_prefix()) + std::to_string(id);
   if (notification.replaces) {
     if (auto found = identifiers.find(*notification.replaces); found != identifiers.end()) {
       identifier = found->second;
@@ -250,10 +256,12 @@ void CocoaOutlet::show(const vantrel::window::SystemNotification& notification) 
                VantrelNotificationHandler* strong = handler;
                if (!strong)
                  return;
-               if (reason.empty())
-                 strong.outlet->center->on_shown(id);
-               else
-                 strong.outlet->center->on_failed(id, reason);
+               tell_center([&] {
+                 if (reason.empty())
+                   strong.outlet->center->on_shown(id);
+                 else
+                   strong.outlet->center->on_failed(id, reason);
+               });
              });
            }];
 }
@@ -283,7 +291,7 @@ void CocoaOutlet::ask_permission(std::function<void(bool)> answer) {
                           (void)error;
                           bool yes = granted == YES;
                           dispatch_async(dispatch_get_main_queue(), ^{
-                            (*shared)(yes);
+                            tell_center([&] { (*shared)(yes); });
                           });
                         }];
 }
@@ -308,7 +316,7 @@ void CocoaOutlet::wake_after(std::chrono::milliseconds delay) {
   dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay.count()) * 1000000),
                  dispatch_get_main_queue(), ^{
                    if (VantrelNotificationHandler* strong = handler)
-                     strong.outlet->center->on_wake();
+                     tell_center([&] { strong.outlet->center->on_wake(); });
                  });
 }
 
@@ -330,6 +338,8 @@ void CocoaOutlet::wake_after(std::chrono::milliseconds delay) {
                     UNNotificationPresentationOptionSound);
 }
 
+// The system names no thread for this call: the window, the application and the centre's ids are touched on
+// the main queue only, and the system hears that the response was handled once that is done.
 - (void)userNotificationCenter:(UNUserNotificationCenter*)center
     didReceiveNotificationResponse:(UNNotificationResponse*)response
              withCompletionHandler:(void (^)(void))completionHandler {
@@ -338,14 +348,16 @@ void CocoaOutlet::wake_after(std::chrono::milliseconds delay) {
   NSString* identifier = [[[response notification] request] identifier];
   BOOL clicked = [action isEqualToString:UNNotificationDefaultActionIdentifier];
   BOOL dismissed = [action isEqualToString:UNNotificationDismissActionIdentifier];
-  if (clicked || dismissed) {
-    try {
-      [g_handler responded:identifier clicked:clicked];
-    } catch (...) {
-      // Nothing unwinds into the system's callback.
+  dispatch_async(dispatch_get_main_queue(), ^{
+    if (clicked || dismissed) {
+      try {
+        [g_handler responded:identifier clicked:clicked];
+      } catch (...) {
+        // Nothing unwinds into the queue.
+      }
     }
-  }
-  completionHandler();
+    completionHandler();
+  });
 }
 
 @end

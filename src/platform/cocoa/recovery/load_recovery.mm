@@ -84,12 +84,14 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
 
 @implementation VantrelLoadRecovery {
   std::shared_ptr<vantrel::LoadRecovery> _recovery;
-  NSString* _retryAddress;
   NSTimer* _timer;
   // The navigations of our own: the built-in page, and the retry on its way.
   // Any other navigation that starts is the user leaving the built-in page.
   WKNavigation* _builtInNavigation;
   WKNavigation* _retryNavigation;
+  // Whether the last main-frame document that committed is the built-in page: the web view's current
+  // history entry then stands at the failed address.
+  bool _builtInShown;
   // Whether the main frame's navigation under way got an HTTP answer. The
   // built-in page has none; every page of the dashboard has one.
   bool _answeredByServer;
@@ -172,16 +174,25 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
     [self scheduleRetryIn:*delay webView:webView];
 }
 
+// A reload or a new load, as the core says: a reload keeps a retry that fails
+// again in the built-in page's own history entry, so going back leaves the
+// page in one step however often it was tried.
 - (void)retryInWebView:(WKWebView*)webView {
-  NSURL* url = _retryAddress ? [NSURL URLWithString:_retryAddress] : nil;
-  if (!url)
-    return;
+  std::string shown;
+  if (_builtInShown)
+    shown = vantrel::platform::cocoa::to_std_string([[webView URL] absoluteString]);
+  vantrel::RetryLoad load;
   try {
-    _recovery->on_retry_started();
+    load = _recovery->on_retry_started(shown);
   } catch (...) {
     return;  // left as it is: "Try again" still works
   }
-  _retryNavigation = [webView loadRequest:[NSURLRequest requestWithURL:url]];
+  if (load.how == vantrel::RetryLoad::How::kReload) {
+    _retryNavigation = [webView reload];
+  } else {
+    NSURL* url = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(load.url)];
+    _retryNavigation = url ? [webView loadRequest:[NSURLRequest requestWithURL:url]] : nil;
+  }
   if (!_retryNavigation) {
     // Nothing started, so nothing will report back: the retry counts as
     // cancelled rather than leaving the wait under way for ever.
@@ -235,12 +246,10 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
     return;
   }
   NSURL* base = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->failed_url)];
-  NSURL* retry = [NSURL URLWithString:vantrel::platform::cocoa::to_ns_string(page->retry_url)];
-  if (!base || !retry) {
+  if (!base) {
     [self followCore];
     return;
   }
-  _retryAddress = [retry absoluteString];
   // The page is the content of the address that failed, as the engine's own
   // error pages are: it is reachable from no link, and the navigation policy
   // sees that address.
@@ -282,7 +291,8 @@ NSString* _Nullable failing_address(NSError* error, WKWebView* webView) {
   (void)webView;
   bool answered = _answeredByServer;
   _answeredByServer = false;
-  if (navigation && navigation == _builtInNavigation) {
+  _builtInShown = navigation && navigation == _builtInNavigation;
+  if (_builtInShown) {
     _builtInNavigation = nil;
     return;
   }

@@ -1,15 +1,21 @@
 // HTTP authentication on macOS: the navigation delegate hands every challenge here. The core decides
-// who may receive a password and how many times to ask; this file shows the sign-in sheet on the window
-// whose web view was challenged and calls the completion handler exactly once on every path.
+// who may receive a password and how many times to ask; this file calls the completion handler exactly
+// once on every path. A challenge that asks the user is held as the core's question, which answers once
+// and, should its window close under the sheet, with no credential; its sheet waits its turn on the
+// window's queue.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
 
 #import "platform/cocoa/cocoa_backend.hpp"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "window/sign_in/credential_policy.hpp"
+#include "window/sign_in/engine_question.hpp"
+#include "window/sign_in/question_queue.hpp"
 #include "window/sign_in/sign_in_sheet.hpp"
 
 using vantrel::platform::cocoa::to_ns_string;
@@ -18,6 +24,7 @@ using vantrel::platform::cocoa::to_std_string;
 namespace {
 
 using Completion = void (^)(NSURLSessionAuthChallengeDisposition, NSURLCredential* _Nullable);
+using PasswordReply = vantrel::QuestionQueue::Reply<std::optional<vantrel::Credentials>>;
 
 vantrel::ChallengeKind kind_of(NSString* method) {
   if ([method isEqualToString:NSURLAuthenticationMethodHTTPBasic] ||
@@ -55,28 +62,46 @@ NSTextField* labelled_field(NSTextField* field, NSString* placeholder) {
   return field;
 }
 
-}  // namespace
-
-@implementation VantrelAuthentication {
-  vantrel::CredentialScope _scope;
+// The challenge as the core's question: the typed credential, or no credential (the server's own 401 or
+// 407 page), the safe answer.
+vantrel::PasswordQuestion question_for(Completion completionHandler) {
+  return vantrel::PasswordQuestion([completionHandler](std::optional<vantrel::Credentials> answer) {
+    if (!answer) {
+      completionHandler(NSURLSessionAuthChallengeRejectProtectionSpace, nil);
+      return;
+    }
+    // The login keychain keeps a remembered password; otherwise it lasts for this session.
+    NSURLCredentialPersistence persistence =
+        answer->remember ? NSURLCredentialPersistencePermanent : NSURLCredentialPersistenceForSession;
+    completionHandler(NSURLSessionAuthChallengeUseCredential,
+                      [NSURLCredential credentialWithUser:to_ns_string(answer->user)
+                                                 password:to_ns_string(answer->password)
+                                              persistence:persistence]);
+  });
 }
 
-- (instancetype)initWithScope:(const vantrel::CredentialScope&)scope {
-  if ((self = [super init]))
-    _scope = scope;
-  return self;
+// How the queue ends a sheet it showed: the sheet leaves its window, whose close is on its way; the
+// sheet's own answer then finds its turn over and answers nothing.
+vantrel::QuestionQueue::EndSheet end_sheet(NSWindow* parent, NSWindow* sheet) {
+  __weak NSWindow* weakParent = parent;
+  __weak NSWindow* weakSheet = sheet;
+  return [weakParent, weakSheet] {
+    NSWindow* shown = weakSheet;
+    if (!shown)
+      return;
+    if (NSWindow* window = weakParent)
+      [window endSheet:shown returnCode:NSModalResponseAbort];
+    [shown orderOut:nil];
+  };
 }
 
-// Shows the sheet on the window of `webView` and answers `completionHandler` once: the typed credential,
-// or no credential (the server's own 401 or 407 page) when cancelled.
-- (void)askIn:(WKWebView*)webView
-            challenge:(NSURLAuthenticationChallenge*)challenge
-                 text:(const vantrel::SignInSheetText&)text
-    completionHandler:(Completion)completionHandler {
+// The sheet, in its turn: answers through `reply` once, the typed credential or none when cancelled.
+vantrel::QuestionQueue::EndSheet show_sheet(WKWebView* webView, NSURLAuthenticationChallenge* challenge,
+                                            const vantrel::SignInSheetText& text, PasswordReply reply) {
   NSWindow* window = [webView window];
   if (!window) {
-    completionHandler(NSURLSessionAuthChallengeRejectProtectionSpace, nil);
-    return;
+    reply(std::nullopt);
+    return {};
   }
   NSAlert* alert = [[NSAlert alloc] init];
   [alert setMessageText:to_ns_string(text.heading)];
@@ -116,19 +141,47 @@ NSTextField* labelled_field(NSTextField* field, NSString* placeholder) {
   [alert beginSheetModalForWindow:window
                 completionHandler:^(NSModalResponse response) {
                   if (response != NSAlertFirstButtonReturn) {
-                    completionHandler(NSURLSessionAuthChallengeRejectProtectionSpace, nil);
+                    reply(std::nullopt);
                     return;
                   }
-                  // The login keychain keeps a remembered password; otherwise it lasts for this session.
-                  NSURLCredentialPersistence persistence = [remember state] == NSControlStateValueOn
-                                                               ? NSURLCredentialPersistencePermanent
-                                                               : NSURLCredentialPersistenceForSession;
-                  completionHandler(NSURLSessionAuthChallengeUseCredential,
-                                    [NSURLCredential credentialWithUser:[user stringValue]
-                                                               password:[password stringValue]
-                                                            persistence:persistence]);
+                  vantrel::Credentials typed{to_std_string([user stringValue]),
+                                             to_std_string([password stringValue]),
+                                             [remember state] == NSControlStateValueOn};
                   [password setStringValue:@""];
+                  reply(std::move(typed));
                 }];
+  return end_sheet(window, [alert window]);
+}
+
+}  // namespace
+
+@implementation VantrelAuthentication {
+  vantrel::CredentialScope _scope;
+  std::shared_ptr<vantrel::QuestionQueue> _questions;
+}
+
+- (instancetype)initWithScope:(const vantrel::CredentialScope&)scope
+                    questions:(std::shared_ptr<vantrel::QuestionQueue>)questions {
+  if ((self = [super init])) {
+    _scope = scope;
+    _questions = std::move(questions);
+  }
+  return self;
+}
+
+// Puts the challenge on the window's queue: in its turn a sheet on the window of `webView`, or the answer
+// of the sheet already asked for the same protection space.
+- (void)askIn:(WKWebView*)webView
+    challenge:(NSURLAuthenticationChallenge*)challenge
+          key:(vantrel::QuestionKey)key
+         text:(const vantrel::SignInSheetText&)text
+     question:(vantrel::PasswordQuestion)question {
+  __weak WKWebView* weakView = webView;
+  vantrel::SignInSheetText shown = text;
+  _questions->ask<std::optional<vantrel::Credentials>>(
+      std::move(key), std::move(question), [weakView, challenge, shown](PasswordReply reply) {
+        return show_sheet(weakView, challenge, shown, std::move(reply));
+      });
 }
 
 - (void)webView:(WKWebView*)webView
@@ -155,14 +208,19 @@ NSTextField* labelled_field(NSTextField* field, NSString* placeholder) {
   switch (action) {
     case vantrel::CredentialAction::AskPassword:
     case vantrel::CredentialAction::AskProxyPassword: {
-      vantrel::SignInSheetText text;
+      // From here on the question answers the challenge, on every path.
+      vantrel::PasswordQuestion question = question_for(completionHandler);
       try {
-        text = vantrel::sign_in_sheet_text(asked, asked.port.value_or(0), to_std_string([space realm]));
+        std::string realm = to_std_string([space realm]);
+        vantrel::SignInSheetText text = vantrel::sign_in_sheet_text(asked, asked.port.value_or(0), realm);
+        [self askIn:webView
+            challenge:challenge
+                  key:vantrel::QuestionKey::password(asked, realm)
+                 text:text
+             question:std::move(question)];
       } catch (...) {
-        completionHandler(NSURLSessionAuthChallengeRejectProtectionSpace, nil);
-        return;
+        // The question, wherever it was, answered with no credential.
       }
-      [self askIn:webView challenge:challenge text:text completionHandler:completionHandler];
       return;
     }
     case vantrel::CredentialAction::SystemDefault:

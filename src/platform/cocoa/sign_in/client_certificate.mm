@@ -1,7 +1,9 @@
 // Client certificates on macOS: the keychain's identities (smart cards appear there through the system,
 // which asks their PIN itself), narrowed to the issuers the server names. The core decides which one goes;
 // the user's choice is the keychain's identity preference for the server, and the chooser is the system's
-// identity panel, as a sheet on the window that asked.
+// identity panel, as a sheet on the window that asked. The challenge is held as the core's question from
+// the moment it arrives, and the chooser waits its turn on the window's queue, so the completion handler
+// is called once on every path, a closing window's included.
 #if !__has_feature(objc_arc)
 #error "Build this file with -fobjc-arc."
 #endif
@@ -12,59 +14,64 @@
 #import <SecurityInterface/SFChooseIdentityPanel.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #import "platform/cocoa/cocoa_backend.hpp"
 #include "window/sign_in/client_certificates.hpp"
+#include "window/sign_in/engine_question.hpp"
+#include "window/sign_in/question_queue.hpp"
 
 using Completion = void (^)(NSURLSessionAuthChallengeDisposition, NSURLCredential* _Nullable);
+using ChosenReply = vantrel::QuestionQueue::Reply<std::optional<vantrel::ChosenCertificate>>;
 
-// Keeps the chooser's identities and the challenge's answer until the sheet ends; it keeps itself alive
-// for that long.
+// One chooser on screen: an identity panel of its own (the shared panel would be taken over by the next
+// window's chooser, and the first would never end), as a sheet on the window that asked. It keeps itself
+// alive until its sheet ends, by the user or by its window's close.
 @interface VantrelIdentityChooser : NSObject
-- (instancetype)initWithIdentities:(NSArray*)identities
-                        preference:(NSString*)preference
-                        completion:(Completion)completion;
-- (void)beginSheetForWindow:(NSWindow*)window host:(NSString*)host;
+- (instancetype)initWithIdentities:(NSArray*)identities;
+// `done` gets the chosen identity, or nil, once.
+- (void)beginSheetForWindow:(NSWindow*)window
+                       host:(NSString*)host
+                       done:(std::function<void(id _Nullable identity)>)done;
+// Ends the sheet as cancelled.
+- (void)endSheet;
 @end
 
 @implementation VantrelIdentityChooser {
   NSArray* _identities;
-  NSString* _preference;
-  Completion _completion;
   SFChooseIdentityPanel* _panel;
+  __weak NSWindow* _parent;
+  std::function<void(id _Nullable)> _done;
   VantrelIdentityChooser* _keepAlive;
 }
 
-- (instancetype)initWithIdentities:(NSArray*)identities
-                        preference:(NSString*)preference
-                        completion:(Completion)completion {
-  if ((self = [super init])) {
+- (instancetype)initWithIdentities:(NSArray*)identities {
+  if ((self = [super init]))
     _identities = identities;
-    _preference = preference;
-    _completion = completion;
-  }
   return self;
 }
 
-- (void)beginSheetForWindow:(NSWindow*)window host:(NSString*)host {
+- (void)beginSheetForWindow:(NSWindow*)window
+                       host:(NSString*)host
+                       done:(std::function<void(id _Nullable identity)>)done {
   _keepAlive = self;
-  _panel = [SFChooseIdentityPanel sharedChooseIdentityPanel];
+  _done = std::move(done);
+  _parent = window;
+  _panel = [[SFChooseIdentityPanel alloc] init];
   [_panel setAlternateButtonTitle:@"Cancel"];
   [_panel setInformativeText:@"Choose the certificate that identifies you to this server."];
   NSString* message = [NSString stringWithFormat:@"https://%@ asks for a certificate", host];
-  if (window) {
-    [_panel beginSheetForWindow:window
-                  modalDelegate:self
-                 didEndSelector:@selector(chooseIdentitySheetDidEnd:returnCode:contextInfo:)
-                    contextInfo:nullptr
-                     identities:_identities
-                        message:message];
-  } else {
-    [self finish:[_panel runModalForIdentities:_identities message:message]];
-  }
+  [_panel beginSheetForWindow:window
+                modalDelegate:self
+               didEndSelector:@selector(chooseIdentitySheetDidEnd:returnCode:contextInfo:)
+                  contextInfo:nullptr
+                   identities:_identities
+                      message:message];
 }
 
 - (void)chooseIdentitySheetDidEnd:(NSWindow*)sheet
@@ -75,19 +82,20 @@ using Completion = void (^)(NSURLSessionAuthChallengeDisposition, NSURLCredentia
   [self finish:returnCode];
 }
 
+- (void)endSheet {
+  if (NSWindow* parent = _parent)
+    [parent endSheet:_panel returnCode:NSModalResponseCancel];
+  // Should the panel's end not have come through its delegate, it ends here.
+  [self finish:NSModalResponseCancel];
+}
+
 - (void)finish:(NSInteger)returnCode {
+  if (!_done)
+    return;
   SecIdentityRef identity = returnCode == NSModalResponseOK ? [_panel identity] : nullptr;
-  Completion completion = _completion;
-  _completion = nil;
-  if (identity) {
-    SecIdentitySetPreferred(identity, (__bridge CFStringRef)_preference, nullptr);
-    completion(NSURLSessionAuthChallengeUseCredential,
-               [NSURLCredential credentialWithIdentity:identity
-                                          certificates:nil
-                                           persistence:NSURLCredentialPersistenceForSession]);
-  } else if (completion) {
-    completion(NSURLSessionAuthChallengeUseCredential, nil);
-  }
+  std::function<void(id _Nullable)> done = std::exchange(_done, nullptr);
+  [_panel orderOut:nil];
+  done((__bridge id)identity);
   _keepAlive = nil;
 }
 
@@ -190,31 +198,81 @@ NSURLCredential* credential_for(id identity) {
                                      persistence:NSURLCredentialPersistenceForSession];
 }
 
+// The identities a challenge may be answered with, and their ids, filled in as the challenge is looked at.
+struct Identities {
+  NSArray* identities = @[];
+  std::vector<std::string> ids;
+
+  id _Nullable find(const std::string& id) const {
+    for (std::size_t i = 0; i < ids.size() && i < [identities count]; ++i) {
+      if (ids[i] == id)
+        return identities[i];
+    }
+    return nil;
+  }
+};
+
+// The challenge as the core's question: the identity of that id among the challenge's own, or none (the
+// safe answer: a server that requires one ends the handshake, and the load's failure says why).
+CertificateQuestion question_for(Completion completion, std::shared_ptr<const Identities> offered) {
+  return CertificateQuestion([completion, offered](std::optional<ChosenCertificate> chosen) {
+    id identity = chosen ? offered->find(chosen->id) : nil;
+    completion(NSURLSessionAuthChallengeUseCredential, identity ? credential_for(identity) : nil);
+  });
+}
+
+// The chooser, in its turn, on the web view's window. The user's choice becomes the keychain's identity
+// preference for the server before it is used.
+QuestionQueue::EndSheet show_chooser(WKWebView* web_view, NSArray* choices, NSString* host,
+                                     NSString* preference, ChosenReply reply) {
+  NSWindow* window = [web_view window];
+  if (!window) {
+    reply(std::nullopt);
+    return {};
+  }
+  VantrelIdentityChooser* chooser = [[VantrelIdentityChooser alloc] initWithIdentities:choices];
+  [chooser beginSheetForWindow:window
+                          host:host
+                          done:[reply, preference](id _Nullable identity) {
+                            if (!identity || !reply.on_screen()) {
+                              reply(std::nullopt);
+                              return;
+                            }
+                            SecIdentityRef chosen = (__bridge SecIdentityRef)identity;
+                            SecIdentitySetPreferred(chosen, (__bridge CFStringRef)preference, nullptr);
+                            reply(ChosenCertificate{facts_of(chosen).id});
+                          }];
+  __weak VantrelIdentityChooser* shown = chooser;
+  return [shown] { [shown endSheet]; };
+}
+
 }  // namespace
 
 void answer_client_certificate_challenge(WKWebView* web_view, NSURLAuthenticationChallenge* challenge,
                                          const std::shared_ptr<ClientCertificates>& core,
+                                         const std::shared_ptr<QuestionQueue>& questions,
                                          Completion completion) {
+  // From here on the question answers the challenge, on every path.
+  auto offered = std::make_shared<Identities>();
+  CertificateQuestion question = question_for(completion, offered);
   NSURLProtectionSpace* space = [challenge protectionSpace];
-  CertificateChallenge asked;
-  asked.scheme = to_std_string([space protocol]);
-  asked.host = to_std_string([space host]);
-  asked.port = static_cast<std::uint16_t>([space port]);
-  // The system asks a smart card's PIN itself, for every request.
-  asked.pin_can_be_asked = true;
-  // No certificate goes: a server that requires one ends the handshake, and the load's failure says why.
-  auto without = ^{
-    completion(NSURLSessionAuthChallengeUseCredential, nil);
-  };
   try {
+    CertificateChallenge asked;
+    asked.scheme = to_std_string([space protocol]);
+    asked.host = to_std_string([space host]);
+    asked.port = static_cast<std::uint16_t>([space port]);
+    // The system asks a smart card's PIN itself, for every request.
+    asked.pin_can_be_asked = true;
     if (!core || !core->may_go_to(asked)) {
-      without();
+      question.decline();
       return;
     }
-    NSArray* identities = keychain_identities([space distinguishedNames]);
+    offered->identities = keychain_identities([space distinguishedNames]);
     std::vector<CertificateCandidate> candidates;
-    for (id identity in identities)
+    for (id identity in offered->identities) {
       candidates.push_back(facts_of((__bridge SecIdentityRef)identity));
+      offered->ids.push_back(candidates.back().id);
+    }
 
     NSString* preference = to_ns_string("https://" + certificate_choice_key(asked) + "/");
     std::optional<std::string> remembered;
@@ -227,29 +285,30 @@ void answer_client_certificate_challenge(WKWebView* web_view, NSURLAuthenticatio
     switch (decision.answer) {
       case CertificateAnswer::NotAllowed:
       case CertificateAnswer::NoneFits:
-        without();
+        question.decline();
         return;
       case CertificateAnswer::Use:
-        for (NSUInteger i = 0; i < [identities count]; ++i) {
-          if (candidates[i].id == decision.id) {
-            completion(NSURLSessionAuthChallengeUseCredential, credential_for(identities[i]));
-            return;
-          }
-        }
-        without();
+        question.answer(ChosenCertificate{decision.id});
         return;
       case CertificateAnswer::Choose:
         break;
     }
     NSMutableArray* choices = [NSMutableArray array];
     for (std::size_t index : decision.choices)
-      [choices addObject:identities[index]];
-    VantrelIdentityChooser* chooser = [[VantrelIdentityChooser alloc] initWithIdentities:choices
-                                                                              preference:preference
-                                                                              completion:completion];
-    [chooser beginSheetForWindow:[web_view window] host:[space host]];
+      [choices addObject:offered->identities[index]];
+    if (!questions) {
+      question.decline();
+      return;
+    }
+    __weak WKWebView* view = web_view;
+    NSString* host = [space host];
+    questions->ask<std::optional<ChosenCertificate>>(QuestionKey::certificate(asked), std::move(question),
+                                                     [view, choices, host, preference](ChosenReply reply) {
+                                                       return show_chooser(view, choices, host, preference,
+                                                                           std::move(reply));
+                                                     });
   } catch (...) {
-    without();
+    // The question, wherever it was, answered with no certificate.
   }
 }
 

@@ -199,6 +199,7 @@ vantrel::Rect rect_of(NSRect rect) {
   // WebKit gave, which is what relates the view to its opener.
   [configuration setUserContentController:[[WKUserContentController alloc] init]];
   WKWebView* view = [[WKWebView alloc] initWithFrame:NSZeroRect configuration:configuration];
+  [view setAllowsLinkPreview:NO];  // as the main window's: a preview would pass no navigation rule
   auto settings = [self popupSettings];
   VantrelSignInPopupNavigation* navigation = [[VantrelSignInPopupNavigation alloc] initWithSettings:settings
                                                                                               popup:self];
@@ -307,6 +308,10 @@ vantrel::Rect rect_of(NSRect rect) {
   NSWindow* window = _window;
   WKWebView* view = _view;
   WKWebView* opener = _opener;
+  // A sheet still on the window (a password, a certificate chooser) ends with it, and every question of
+  // the pop-up gets its safe answer now: WebKit raises an exception for a completion handler released
+  // without a call, and a chooser left open would keep its load waiting.
+  [_navigation endQuestions];
   _window = nil;
   _view = nil;
   _navigation = nil;

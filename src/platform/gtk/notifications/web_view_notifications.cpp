@@ -82,8 +82,6 @@ class GtkNotificationOutlet final : public window::NotificationOutlet {
     wake_source_ = g_timeout_add(static_cast<guint>(delay.count()), on_wake, this);
   }
   void script_changed() override { install_script(); }
-  // GLib suspends no timers of a background window: nothing to hold.
-  void keep_page_awake(bool) override {}
 
  private:
   DesktopNotificationEvents events() {

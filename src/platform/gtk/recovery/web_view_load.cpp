@@ -96,22 +96,21 @@ LoadErrorKind kind_of(const GError* error) {
   return LoadErrorKind::Other;
 }
 
+// A reload or a new load, as the core says (a reload keeps a retry that fails again in the built-in page's
+// own history entry).
 void retry(LoadState& state) {
+  const char* shown = webkit_web_view_get_uri(state.view);
+  RetryLoad load;
   try {
-    state.recovery->on_retry_started();
+    load = state.recovery->on_retry_started(shown ? shown : "");
   } catch (...) {
     return;  // left as it was: "Try again" still works
   }
   state.own_start = true;
-  // While the built-in page stands at the address to load again, a reload loads that address in the
-  // page's own history entry. A new load of it would add an entry at every retry that fails again, and
-  // going back would then walk through each of them, every step one more failing load, before the page
-  // that linked here shows.
-  const char* shown = webkit_web_view_get_uri(state.view);
-  if (shown && state.retry_url == shown && state.failed_url == shown) {
+  if (load.how == RetryLoad::How::kReload) {
     webkit_web_view_reload(state.view);
   } else {
-    webkit_web_view_load_uri(state.view, state.retry_url.c_str());
+    webkit_web_view_load_uri(state.view, load.url.c_str());
   }
 }
 

@@ -1,16 +1,20 @@
 // HTTP authentication on WebKitGTK: every challenge of a server or a proxy is answered here, so that the
 // engine's own dialog never shows. The core decides (who may receive a password, how many times to ask);
-// this file asks the system which proxy it uses, whether a Secret Service can store a password, shows
-// the sign-in sheet and hands the answer to the engine. Client certificates and PINs are left to the
-// handler that follows this one on the same signal.
+// this file asks the system which proxy it uses, whether a Secret Service can store a password, and puts
+// the sign-in sheet on the window's queue of questions, which hands the answer to the engine. A challenge
+// is held as the core's question from the moment it arrives, so every path answers it exactly once.
+// Client certificates and PINs are left to the handler that follows this one on the same signal.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/sign_in/authentication_sheet.hpp"
+#include "platform/gtk/sign_in/questions.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "window/sign_in/credential_policy.hpp"
+#include "window/sign_in/engine_question.hpp"
 #include "window/sign_in/password_attempts.hpp"
 
 namespace vantrel::platform::gtk {
@@ -27,15 +31,17 @@ T* new_ref(T* object) {
   return object;
 }
 
-// One challenge on its way through the asynchronous questions to the system.
+// One challenge on its way through the asynchronous questions to the system. Deleted on any path before
+// it reaches the queue, it answers the engine with no credential.
 struct PendingChallenge {
   GObjectPtr<WebKitWebView> view;
   GObjectPtr<WebKitAuthenticationRequest> request;
-  AuthenticationState* state = nullptr;
+  std::shared_ptr<AuthenticationState> state;
   Challenge challenge;
   std::uint16_t port = 0;
   std::string realm;
   std::string space;
+  PasswordQuestion question;
 };
 
 ChallengeKind kind_of(WebKitAuthenticationScheme scheme) {
@@ -66,13 +72,38 @@ void continue_without_credential(WebKitAuthenticationRequest* request) {
   webkit_authentication_request_authenticate(request, nullptr);
 }
 
-void show_sheet(PendingChallenge* pending, bool can_remember) {
+// The engine's request as the core's question: a password, or no credential (the safe answer).
+PasswordQuestion question_for(WebKitAuthenticationRequest* request,
+                              std::shared_ptr<AuthenticationState> state, std::string space) {
+  return PasswordQuestion([request = shared_ref(request), state = std::move(state),
+                           space = std::move(space)](std::optional<Credentials> answer) {
+    if (!answer) {
+      continue_without_credential(request.get());
+      return;
+    }
+    WebKitCredential* credential =
+        webkit_credential_new(answer->user.c_str(), answer->password.c_str(),
+                              answer->remember ? WEBKIT_CREDENTIAL_PERSISTENCE_PERMANENT
+                                               : WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    state->attempts.on_answered(space);
+    webkit_authentication_request_authenticate(request.get(), credential);
+    webkit_credential_free(credential);
+  });
+}
+
+// The sheet, in its turn: the proposed credential is read then, so a password stored meanwhile is offered.
+QuestionQueue::EndSheet show_sheet(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                   const SignInSheetText& text, bool can_remember,
+                                   QuestionQueue::Reply<std::optional<Credentials>> reply) {
   SheetRequest sheet;
-  sheet.parent = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(pending->view.get())));
-  sheet.text = sign_in_sheet_text(pending->challenge, pending->port, pending->realm);
+  sheet.parent = sheet_parent(view);
+  if (!sheet.parent) {
+    reply(std::nullopt);
+    return {};
+  }
+  sheet.text = text;
   sheet.can_remember = can_remember;
-  if (WebKitCredential* proposed =
-          webkit_authentication_request_get_proposed_credential(pending->request.get())) {
+  if (WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request)) {
     if (const char* user = webkit_credential_get_username(proposed))
       sheet.user = user;
     if (webkit_credential_has_password(proposed))
@@ -80,26 +111,26 @@ void show_sheet(PendingChallenge* pending, bool can_remember) {
     sheet.remembered = webkit_credential_get_persistence(proposed) == WEBKIT_CREDENTIAL_PERSISTENCE_PERMANENT;
     webkit_credential_free(proposed);
   }
-  GObjectPtr<WebKitAuthenticationRequest> request(new_ref(pending->request.get()));
-  AuthenticationState* state = pending->state;
-  std::string space = pending->space;
-  GObjectPtr<WebKitWebView> view(new_ref(pending->view.get()));
-  delete pending;
-  show_authentication_sheet(
-      std::move(sheet), request.get(),
-      [state, space, view = std::shared_ptr<WebKitWebView>(view.release(), g_object_unref)](
-          WebKitAuthenticationRequest* answered, const SheetAnswer& answer) {
-        if (!answer.submitted) {
-          continue_without_credential(answered);
-          return;
-        }
-        WebKitCredential* credential =
-            webkit_credential_new(answer.user.c_str(), answer.password.c_str(),
-                                  answer.remember ? WEBKIT_CREDENTIAL_PERSISTENCE_PERMANENT
-                                                  : WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
-        state->attempts.on_answered(space);
-        webkit_authentication_request_authenticate(answered, credential);
-        webkit_credential_free(credential);
+  GtkWindow* dialog = show_authentication_sheet(std::move(sheet), [reply](const SheetAnswer& answer) {
+    if (answer.submitted)
+      reply(Credentials{answer.user, answer.password, answer.remember});
+    else
+      reply(std::nullopt);
+  });
+  return destroy_dialog(dialog);
+}
+
+// Puts the challenge on its window's queue: a sheet of its own, or the answer of the sheet for the same
+// protection space.
+void queue_sheet(PendingChallenge* pending, bool can_remember) {
+  std::unique_ptr<PendingChallenge> owned(pending);
+  WebKitWebView* view = owned->view.get();
+  auto request = shared_ref(owned->request.get());
+  SignInSheetText text = sign_in_sheet_text(owned->challenge, owned->port, owned->realm);
+  ask_in_turn<std::optional<Credentials>>(
+      view, request.get(), QuestionKey::password(owned->challenge, owned->realm), std::move(owned->question),
+      [view, request, text, can_remember](QuestionQueue::Reply<std::optional<Credentials>> reply) {
+        return show_sheet(view, request.get(), text, can_remember, std::move(reply));
       });
 }
 
@@ -108,7 +139,7 @@ void on_secret_service_answer(GObject* source, GAsyncResult* result, gpointer da
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
   if (reply)
     g_variant_unref(reply);
-  show_sheet(pending, reply != nullptr);
+  queue_sheet(pending, reply != nullptr);
 }
 
 // "Remember this password" is offered only when a Secret Service answers on the session bus (a call to
@@ -119,7 +150,7 @@ void ask_for_password(PendingChallenge* pending) {
                              ? g_application_get_dbus_connection(G_APPLICATION(application()))
                              : nullptr;
   if (!bus) {
-    show_sheet(pending, false);
+    queue_sheet(pending, false);
     return;
   }
   g_dbus_connection_call(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
@@ -138,7 +169,7 @@ void decide(PendingChallenge* pending) {
     case CredentialAction::LeaveToCertificates:
       break;
   }
-  continue_without_credential(pending->request.get());
+  pending->question.decline();
   delete pending;
 }
 
@@ -167,7 +198,7 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
   // Certificates and PINs: FALSE passes the request on to the next handler of the signal.
   if (kind == ChallengeKind::ClientCertificate || kind == ChallengeKind::CertificatePin)
     return FALSE;
-  auto* state = static_cast<AuthenticationState*>(data);
+  const auto& state = *static_cast<std::shared_ptr<AuthenticationState>*>(data);
   auto* pending = new PendingChallenge;
   pending->view.reset(new_ref(view));
   pending->request.reset(new_ref(request));
@@ -185,6 +216,7 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
   pending->space = pending->challenge.scheme + "://" + pending->challenge.host + ":" +
                    std::to_string(pending->port) + (pending->challenge.for_proxy ? " proxy " : " ") +
                    pending->realm;
+  pending->question = question_for(request, state, pending->space);
   pending->challenge.failed_attempts =
       state->attempts.on_challenge(pending->space, webkit_authentication_request_is_retry(request));
 
@@ -201,16 +233,19 @@ gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* reque
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED)
-    static_cast<AuthenticationState*>(data)->attempts.on_new_load();
+    (*static_cast<std::shared_ptr<AuthenticationState>*>(data))->attempts.on_new_load();
 }
 
 }  // namespace
 
 void attach_authentication(WebKitWebView* view, const WebViewSettings& settings) {
-  auto* state = new AuthenticationState{settings.credential_scope, {}};
-  // Owned by the view and freed when it is finalised, after its signal handlers are gone.
-  g_object_set_data_full(G_OBJECT(view), "vantrel-authentication", state,
-                         [](gpointer data) { delete static_cast<AuthenticationState*>(data); });
+  // Owned by the view and freed when it is finalised, after its signal handlers are gone; a question
+  // still on its way holds it too.
+  auto* state =
+      new std::shared_ptr<AuthenticationState>(new AuthenticationState{settings.credential_scope, {}});
+  g_object_set_data_full(G_OBJECT(view), "vantrel-authentication", state, [](gpointer data) {
+    delete static_cast<std::shared_ptr<AuthenticationState>*>(data);
+  });
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
 }

@@ -10,22 +10,20 @@ namespace vantrel::platform::gtk {
 namespace {
 
 struct SheetState {
-  GObjectPtr<WebKitAuthenticationRequest> request;
   SheetDone done;
   GtkWindow* dialog = nullptr;
   GtkWidget* user = nullptr;
   GtkWidget* password = nullptr;
   GtkWidget* remember = nullptr;
-  gulong withdrawn_handler = 0;
   bool finished = false;
 };
 
-// Answers once and closes the dialog (unless it is already being destroyed).
+// Answers once, once the dialog is gone (unless it is already being destroyed): the next question's sheet
+// never shows while this one is still on screen.
 void finish(SheetState* state, bool submitted, bool destroy_dialog) {
   if (state->finished)
     return;
   state->finished = true;
-  g_signal_handler_disconnect(state->request.get(), state->withdrawn_handler);
   SheetAnswer answer;
   answer.submitted = submitted;
   if (submitted) {
@@ -35,9 +33,11 @@ void finish(SheetState* state, bool submitted, bool destroy_dialog) {
   }
   // The typed password leaves the widgets as soon as it is taken.
   gtk_editable_set_text(GTK_EDITABLE(state->password), "");
-  state->done(state->request.get(), answer);
+  // The state goes with the dialog.
+  SheetDone done = std::move(state->done);
   if (destroy_dialog)
     gtk_window_destroy(state->dialog);
+  done(answer);
 }
 
 void on_submit(GtkWidget*, gpointer data) {
@@ -55,16 +55,6 @@ gboolean on_escape(GtkWidget*, GVariant*, gpointer data) {
 
 void on_dialog_destroy(GtkWidget*, gpointer data) {
   finish(static_cast<SheetState*>(data), false, false);
-}
-
-// The engine withdrew the request (the load was stopped or replaced): nothing is answered.
-void on_withdrawn(WebKitAuthenticationRequest*, gpointer data) {
-  auto* state = static_cast<SheetState*>(data);
-  if (state->finished)
-    return;
-  state->finished = true;
-  g_signal_handler_disconnect(state->request.get(), state->withdrawn_handler);
-  gtk_window_destroy(state->dialog);
 }
 
 GtkWidget* wrapped_label(const std::string& text, bool italic) {
@@ -149,10 +139,9 @@ std::string spoken_text(const SignInSheetText& text) {
 
 }  // namespace
 
-void show_authentication_sheet(SheetRequest sheet, WebKitAuthenticationRequest* request, SheetDone done) {
+GtkWindow* show_authentication_sheet(SheetRequest sheet, SheetDone done) {
   require_main_thread("show_authentication_sheet");
-  g_object_ref(request);
-  auto* state = new SheetState{GObjectPtr<WebKitAuthenticationRequest>(request), std::move(done)};
+  auto* state = new SheetState{std::move(done)};
   // A dialog to assistive technology, named by its title and described by its text.
   GtkWidget* dialog =
       GTK_WIDGET(g_object_new(GTK_TYPE_WINDOW, "accessible-role", GTK_ACCESSIBLE_ROLE_DIALOG, nullptr));
@@ -182,11 +171,11 @@ void show_authentication_sheet(SheetRequest sheet, WebKitAuthenticationRequest* 
   gtk_widget_add_controller(dialog, shortcuts);
 
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroy), state);
-  state->withdrawn_handler = g_signal_connect(request, "cancelled", G_CALLBACK(on_withdrawn), state);
   // The first field has the keys, whether or not a stored user name fills it.
   gtk_window_set_focus(state->dialog, state->user);
   gtk_window_present(state->dialog);
   announce(dialog, spoken, false);
+  return state->dialog;
 }
 
 }  // namespace vantrel::platform::gtk

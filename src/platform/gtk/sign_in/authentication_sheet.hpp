@@ -1,10 +1,9 @@
 // Internal to the GTK backend: the sign-in sheet, a modal dialog transient for the window whose web view
-// was challenged. It shows the core's text, answers once (submitted or not) and closes itself; it closes
-// without an answer when the engine withdraws the request.
+// was challenged. It shows the core's text, answers once (submitted or not) and closes itself. When it
+// shows, and whether it ends early, is the window's queue of questions' to say.
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit/webkit.h>
 
 #include <functional>
 #include <string>
@@ -29,9 +28,10 @@ struct SheetAnswer {
   bool remember = false;
 };
 
-// Called exactly once, unless the engine withdrew the request first.
-using SheetDone = std::function<void(WebKitAuthenticationRequest* request, const SheetAnswer& answer)>;
+// Called exactly once, after the dialog is gone: destroyed by anyone, it answers as cancelled.
+using SheetDone = std::function<void(const SheetAnswer& answer)>;
 
-void show_authentication_sheet(SheetRequest sheet, WebKitAuthenticationRequest* request, SheetDone done);
+// Returns the dialog, which is destroyed with its answer.
+GtkWindow* show_authentication_sheet(SheetRequest sheet, SheetDone done);
 
 }  // namespace vantrel::platform::gtk

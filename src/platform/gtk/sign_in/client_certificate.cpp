@@ -1,7 +1,8 @@
 // Client certificates and tokens' PINs on WebKitGTK. The engine raises "authenticate" when a server asks
 // for a certificate during the TLS handshake, and again when the chosen certificate's token wants its PIN.
 // This handler answers those two kinds only (every other kind is left to the other handlers), always from
-// the core's decisions, and always exactly once per request:
+// the core's decisions, and always exactly once per request (each is held as the core's question from the
+// moment it arrives, and the user is asked in the window's queue of questions):
 // - a certificate request: the system's certificates are read, the core decides, the user chooses when
 //   the core says so; no certificate at all when none may go there;
 // - a PIN request: asked of the user while the core allows another try, cancelled otherwise.
@@ -18,8 +19,10 @@
 
 #include "platform/gtk/gtk_backend.hpp"
 #include "platform/gtk/sign_in/client_certificate.hpp"
+#include "platform/gtk/sign_in/questions.hpp"
 #include "platform/gtk/web_view_handlers.hpp"
 #include "window/sign_in/client_certificates.hpp"
+#include "window/sign_in/engine_question.hpp"
 
 namespace vantrel::platform::gtk {
 namespace {
@@ -44,25 +47,14 @@ struct CertificateState {
   bool certificate_missing = false;
   // The token whose PIN was given last, until the page's load shows whether it was right.
   std::string pin_token;
-  // The open question, if any, and the request it answers.
-  GtkWindow* dialog = nullptr;
-  GObjectPtr<WebKitAuthenticationRequest> asked;
-  gulong asked_cancelled = 0;
-
-  ~CertificateState() {
-    close_dialog();
-    if (asked && asked_cancelled)
-      g_signal_handler_disconnect(asked.get(), asked_cancelled);
-  }
-
-  void close_dialog() {
-    if (dialog)
-      gtk_window_destroy(std::exchange(dialog, nullptr));
-  }
 };
 
+// Owned by the view; a question on its way holds it too.
+using StateHolder = std::shared_ptr<CertificateState>;
+
 CertificateState* state_of(WebKitWebView* view) {
-  return static_cast<CertificateState*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  auto* holder = static_cast<StateHolder*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  return holder ? holder->get() : nullptr;
 }
 
 // "host:port" of an address, the port filled in for its scheme.
@@ -143,146 +135,177 @@ const TokenCertificate* find(const std::vector<TokenCertificate>& all, const std
   return nullptr;
 }
 
-// The request the open question answers, taken from the state: it is answered by the caller.
-GObjectPtr<WebKitAuthenticationRequest> take_asked(CertificateState& state) {
-  if (state.asked && state.asked_cancelled)
-    g_signal_handler_disconnect(state.asked.get(), std::exchange(state.asked_cancelled, 0));
-  return GObjectPtr<WebKitAuthenticationRequest>(state.asked.release());
+// What a certificate request's answer needs, filled in as the request is looked at.
+struct CertificateRequest {
+  CertificateChallenge challenge;
+  std::vector<TokenCertificate> certificates;
+};
+
+// The engine's certificate request as the core's question: the certificate of that id, or none (the safe
+// answer). Certificates are found by id in the request's own list, so a request that joined another's
+// sheet gets the same certificate.
+CertificateQuestion certificate_question(StateHolder state, WebKitAuthenticationRequest* request,
+                                         std::shared_ptr<const CertificateRequest> asked) {
+  return CertificateQuestion([state = std::move(state), request = shared_ref(request),
+                              asked = std::move(asked)](std::optional<ChosenCertificate> chosen) {
+    const TokenCertificate* certificate = chosen ? find(asked->certificates, chosen->id) : nullptr;
+    if (certificate)
+      answer_with(*state, request.get(), asked->challenge, *certificate);
+    else
+      answer_without(*state, request.get(), asked->challenge);
+  });
 }
 
-// The engine gave up on the request (a newer navigation, the view went away): its question goes too.
-void on_request_cancelled(WebKitAuthenticationRequest*, gpointer data) {
-  auto* state = static_cast<CertificateState*>(data);
-  take_asked(*state);
-  state->close_dialog();
+// The chooser, in its turn. The user's choice is remembered for the server before it is used.
+QuestionQueue::EndSheet show_chooser(const StateHolder& state,
+                                     const std::shared_ptr<const CertificateRequest>& asked,
+                                     const std::vector<std::size_t>& choices,
+                                     QuestionQueue::Reply<std::optional<ChosenCertificate>> reply) {
+  GtkWindow* parent = sheet_parent(state->view);
+  if (!parent) {
+    reply(std::nullopt);
+    return {};
+  }
+  std::vector<const CertificateCandidate*> shown;
+  std::vector<std::string> ids;
+  for (std::size_t index : choices) {
+    shown.push_back(&asked->certificates[index].facts);
+    ids.push_back(asked->certificates[index].facts.id);
+  }
+  GtkWindow* dialog = show_certificate_chooser(
+      parent, asked->challenge.host, shown, [state, asked, ids, reply](std::optional<std::size_t> picked) {
+        if (!picked || *picked >= ids.size() || !reply.on_screen()) {
+          reply(std::nullopt);
+          return;
+        }
+        if (auto text = state->core->chose(asked->challenge, ids[*picked]))
+          keep_choices(*state, *text);
+        reply(ChosenCertificate{ids[*picked]});
+      });
+  return destroy_dialog(dialog);
 }
 
-// The question about to be shown answers `request`; an older question still open is cancelled first.
-void ask(CertificateState& state, WebKitAuthenticationRequest* request) {
-  state.close_dialog();
-  state.asked.reset(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request)));
-  state.asked_cancelled = g_signal_connect(request, "cancelled", G_CALLBACK(on_request_cancelled), &state);
-}
-
-void on_certificate_requested(CertificateState& state, WebKitAuthenticationRequest* request) {
-  CertificateChallenge challenge = challenge_of(state, request);
-  if (!state.core || !state.core->may_go_to(challenge)) {
-    webkit_authentication_request_authenticate(request, nullptr);
+void on_certificate_requested(const StateHolder& state, WebKitAuthenticationRequest* request) {
+  auto asked = std::make_shared<CertificateRequest>();
+  CertificateQuestion question = certificate_question(state, request, asked);
+  asked->challenge = challenge_of(*state, request);
+  const CertificateChallenge& challenge = asked->challenge;
+  if (!state->core || !state->core->may_go_to(challenge)) {
+    question.decline();
     return;
   }
-  auto all = std::make_shared<std::vector<TokenCertificate>>(read_token_certificates());
+  asked->certificates = read_token_certificates();
   std::vector<CertificateCandidate> candidates;
-  for (const auto& certificate : *all)
+  for (const auto& certificate : asked->certificates)
     candidates.push_back(certificate.facts);
-  CertificateDecision decision = state.core->decide(challenge, candidates);
+  CertificateDecision decision = state->core->decide(challenge, candidates);
   g_debug("certificate requested by %s://%s:%u (page load: %d): %zu certificates, answer %d",
           challenge.scheme.c_str(), challenge.host.c_str(), challenge.port, challenge.pin_can_be_asked,
           candidates.size(), static_cast<int>(decision.answer));
   switch (decision.answer) {
     case CertificateAnswer::NotAllowed:
     case CertificateAnswer::NoneFits:
-      answer_without(state, request, challenge);
+      question.decline();
       return;
     case CertificateAnswer::Use:
-      if (const auto* chosen = find(*all, decision.id))
-        answer_with(state, request, challenge, *chosen);
-      else
-        answer_without(state, request, challenge);
+      question.answer(ChosenCertificate{decision.id});
       return;
     case CertificateAnswer::Choose:
       break;
   }
-  std::vector<const CertificateCandidate*> shown;
-  std::vector<std::string> ids;
-  for (std::size_t index : decision.choices) {
-    shown.push_back(&(*all)[index].facts);
-    ids.push_back((*all)[index].facts.id);
-  }
-  ask(state, request);
-  auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(state.view)));
-  state.dialog = show_certificate_chooser(
-      window, challenge.host, shown, [&state, all, ids, challenge](std::optional<std::size_t> picked) {
-        state.dialog = nullptr;
-        GObjectPtr<WebKitAuthenticationRequest> pending = take_asked(state);
-        if (!pending)
-          return;
-        const TokenCertificate* chosen = picked && *picked < ids.size() ? find(*all, ids[*picked]) : nullptr;
-        if (!chosen) {
-          answer_without(state, pending.get(), challenge);
-          return;
-        }
-        if (auto text = state.core->chose(challenge, chosen->facts.id))
-          keep_choices(state, *text);
-        answer_with(state, pending.get(), challenge, *chosen);
+  std::shared_ptr<const CertificateRequest> shown = asked;
+  ask_in_turn<std::optional<ChosenCertificate>>(
+      state->view, request, QuestionKey::certificate(challenge), std::move(question),
+      [state, shown,
+       choices = decision.choices](QuestionQueue::Reply<std::optional<ChosenCertificate>> reply) {
+        return show_chooser(state, shown, choices, std::move(reply));
       });
 }
 
-void on_pin_requested(CertificateState& state, WebKitAuthenticationRequest* request) {
-  if (!state.core) {
-    webkit_authentication_request_cancel(request);
+// The engine's PIN request as the core's question: the PIN, counted for the token, or none (the safe
+// answer), which cancels the request; the engine then logs in once with an empty PIN, and that counts too.
+PinQuestion pin_question(StateHolder state, WebKitAuthenticationRequest* request, std::string token) {
+  return PinQuestion([state = std::move(state), request = shared_ref(request),
+                      token = std::move(token)](std::optional<TokenPin> pin) {
+    if (!pin) {
+      if (state->core)
+        state->core->pins().on_cancelled(token);
+      state->pin_token.clear();
+      state->certificate_missing = state->loading;
+      webkit_authentication_request_cancel(request.get());
+      return;
+    }
+    state->core->pins().on_given(token);
+    state->pin_token = token;
+    WebKitCredential* credential =
+        webkit_credential_new_for_certificate_pin(pin->text.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+    webkit_authentication_request_authenticate(request.get(), credential);
+    webkit_credential_free(credential);
+  });
+}
+
+void on_pin_requested(const StateHolder& state, WebKitAuthenticationRequest* request) {
+  std::string token = state->offered_token;
+  PinQuestion question = pin_question(state, request, token);
+  if (!state->core) {
+    question.decline();
     return;
   }
   GTlsPasswordFlags flags = webkit_authentication_request_get_certificate_pin_flags(request);
-  std::string token = state.offered_token;
-  PinAttempts& pins = state.core->pins();
+  PinAttempts& pins = state->core->pins();
   g_debug("PIN requested (flags 0x%x) for the token of %s", static_cast<unsigned>(flags),
           webkit_authentication_request_get_realm(request));
-  PinAnswer answer =
-      pins.on_requested(token, (flags & G_TLS_PASSWORD_RETRY) != 0, (flags & G_TLS_PASSWORD_FINAL_TRY) != 0);
+  bool retry = (flags & G_TLS_PASSWORD_RETRY) != 0;
+  PinAnswer answer = pins.on_requested(token, retry, (flags & G_TLS_PASSWORD_FINAL_TRY) != 0);
   // A PIN request for a token the window never offered, or for no load of the page, is nobody's to answer.
-  if (token.empty() || !state.loading)
+  if (token.empty() || !state->loading)
     answer = PinAnswer::Cancel;
   if (answer == PinAnswer::Cancel) {
-    pins.on_cancelled(token);
-    state.pin_token.clear();
-    state.certificate_missing = state.loading;
-    webkit_authentication_request_cancel(request);
+    question.decline();
     return;
   }
-  ask(state, request);
-  CertificateChallenge challenge = challenge_of(state, request);
+  std::string host = challenge_of(*state, request).host;
   std::string label =
-      state.offered_token_label.empty() ? std::string("the token") : state.offered_token_label;
-  auto* window = GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(state.view)));
-  state.dialog = show_pin_dialog(window, challenge.host, label, (flags & G_TLS_PASSWORD_RETRY) != 0,
-                                 [&state, token](std::optional<std::string> pin) {
-                                   state.dialog = nullptr;
-                                   GObjectPtr<WebKitAuthenticationRequest> pending = take_asked(state);
-                                   if (!pending)
-                                     return;
-                                   if (!pin) {
-                                     state.core->pins().on_cancelled(token);
-                                     state.certificate_missing = state.loading;
-                                     webkit_authentication_request_cancel(pending.get());
-                                     return;
-                                   }
-                                   state.core->pins().on_given(token);
-                                   state.pin_token = token;
-                                   WebKitCredential* credential = webkit_credential_new_for_certificate_pin(
-                                       pin->c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
-                                   webkit_authentication_request_authenticate(pending.get(), credential);
-                                   webkit_credential_free(credential);
-                                 });
+      state->offered_token_label.empty() ? std::string("the token") : state->offered_token_label;
+  // Each PIN is typed for its own request: it joins no other question.
+  ask_in_turn<std::optional<TokenPin>>(
+      state->view, request, QuestionKey(), std::move(question),
+      [state, host, label,
+       retry](QuestionQueue::Reply<std::optional<TokenPin>> reply) -> QuestionQueue::EndSheet {
+        GtkWindow* parent = sheet_parent(state->view);
+        if (!parent) {
+          reply(std::nullopt);
+          return {};
+        }
+        return destroy_dialog(
+            show_pin_dialog(parent, host, label, retry, [reply](std::optional<std::string> pin) {
+              if (pin)
+                reply(TokenPin{std::move(*pin)});
+              else
+                reply(std::nullopt);
+            }));
+      });
 }
 
 gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer) {
-  CertificateState* state = state_of(view);
-  if (!state)
+  auto* holder = static_cast<StateHolder*>(g_object_get_data(G_OBJECT(view), kStateKey));
+  if (!holder)
     return FALSE;
   try {
     switch (webkit_authentication_request_get_scheme(request)) {
       case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED:
-        on_certificate_requested(*state, request);
+        on_certificate_requested(*holder, request);
         return TRUE;
       case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED:
-        on_pin_requested(*state, request);
+        on_pin_requested(*holder, request);
         return TRUE;
       default:
         return FALSE;
     }
   } catch (...) {
-    // Whatever failed, the request gets an answer: no certificate, no PIN.
-    webkit_authentication_request_cancel(request);
+    // Nothing more to answer: each request is held as a question first thing, and whatever failed after
+    // that gave it the safe answer (no certificate, no PIN) on the way out.
+    g_warning("vantrel: a certificate or PIN request failed; it was answered with none");
     return TRUE;
   }
 }
@@ -342,7 +365,7 @@ bool take_missing_client_certificate(WebKitWebView* view) {
 }
 
 void attach_client_certificates(WebKitWebView* view, const WebViewSettings& settings) {
-  auto* state = new CertificateState;
+  auto state = std::make_shared<CertificateState>();
   state->view = view;
   state->core = settings.client_certificates;
   if (state->core) {
@@ -356,8 +379,8 @@ void attach_client_certificates(WebKitWebView* view, const WebViewSettings& sett
     }
     g_mkdir_with_parents(dir.c_str(), 0700);
   }
-  g_object_set_data_full(G_OBJECT(view), kStateKey, state,
-                         [](gpointer data) { delete static_cast<CertificateState*>(data); });
+  g_object_set_data_full(G_OBJECT(view), kStateKey, new StateHolder(std::move(state)),
+                         [](gpointer data) { delete static_cast<StateHolder*>(data); });
   g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

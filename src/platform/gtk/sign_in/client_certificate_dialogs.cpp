@@ -14,7 +14,7 @@ namespace {
 constexpr char kDialogKey[] = "vantrel-credential-dialog";
 
 // What a dialog answers with, attached to its window: called once, by the first answer or by the window's
-// end, whichever comes first.
+// end, whichever comes first; after the window is gone, so the next question never shows beside it.
 template <class Answer>
 struct Dialog {
   std::function<void(std::optional<Answer>)> done;
@@ -25,8 +25,9 @@ struct Dialog {
     if (!done)
       return;
     auto callback = std::exchange(done, nullptr);
-    callback(std::move(answer));
+    // This dialog goes with its window.
     gtk_window_destroy(window);
+    callback(std::move(answer));
   }
 };
 
