@@ -7,7 +7,9 @@ pyatspi (Debian's python3-pyatspi).
                                   "ready" once it listens; runs until it is ended
 
 A node is {"role", "name", "description", "states", "labelled_by", "pid", "children"}; an event is
-{"type", "detail1", "any_data", "source": a node without children, "ancestors": [[role, name], ...]}."""
+{"type", "detail1", "any_data", "source": a node without children, "ancestors": [[role, name], ...]}, or
+with "source": null and "error" when its source could not be read (it went away, or its program has not
+published it yet)."""
 
 import json
 import signal

@@ -174,6 +174,7 @@ class ScreenReaders(VantrelTestCase):
         app.key("Return")
         self.assertEqual(self.wait_launcher_calls(1), [[START_URL]])
         poll(lambda: self.alerts(app) == [], what="the notice to close")
+        # GTK before 4.14 names the web view, which has no name of its own, by its class.
         view = next(accessibles(self.accessible_tree(app), name="WebKitWebView"))
         self.assertTrue(self.focused(view), view)
         self.assertEqual(self.close_and_wait(app), 0)
